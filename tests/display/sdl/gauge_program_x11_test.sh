@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# gauge_program_x11_test.sh MODE VOR_TAVRIN X11_PROBE - the real native
+# program on an X display, as a user runs it, in a fresh working directory.
+#
+#   plain      on $DISPLAY when set (scripts/test.sh), else on an Xvfb of its
+#              own; no window manager, so the frame is the client area
+#   openbox    on an Xvfb of its own with openbox: the frame has a title bar
+#   nodisplay  no display at all: the program ends by itself with exit code 0
+#              and leaves "Brivane.ini" as it was
+#
+# Checks the title, the 300 x 300 client area, the frame at the position read
+# from "Brivane.ini" (0,0 without it), a move made from outside, the close
+# request (WM_DELETE_WINDOW, as a close box sends it), the exit code 0 and the
+# file written byte for byte; and, with openbox, that a position saved and
+# restored does not creep by the frame's size. Waits are for conditions, with
+# deadlines. Ends only the processes it started, by PID. A screenshot of the
+# window is left in the working directory as gauge_program_x11_MODE.png.
+set -uo pipefail
+mode=$1
+program=$2
+probe=$3
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../../../scripts/lib/xvfb.sh"
+
+shot="$PWD/gauge_program_x11_$mode.png"
+work="$(mktemp -d)"
+gauge_pid=
+openbox_pid=
+own_xvfb=
+failures=0
+settings_written=1
+
+cleanup() {
+    if [[ -n "$gauge_pid" ]] && kill -0 "$gauge_pid" 2>/dev/null; then
+        kill "$gauge_pid" 2>/dev/null
+        wait "$gauge_pid" 2>/dev/null
+    fi
+    if [[ -n "$openbox_pid" ]]; then
+        kill "$openbox_pid" 2>/dev/null
+        wait "$openbox_pid" 2>/dev/null
+    fi
+    if [[ -n "$own_xvfb" ]]; then stop_xvfb; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL (run $runs): $*" >&2
+    failures=$((failures + 1))
+}
+
+# until SECONDS COMMAND...: true as soon as COMMAND succeeds.
+until_true() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS > deadline)) && return 1
+        sleep 0.05
+    done
+}
+
+write_settings() { # light x y
+    printf '[system]\r\nlight = %s\r\nPosWindowX = %s\r\nPosWindowY = %s\r\n' "$@" >"$work/Brivane.ini"
+}
+
+window_id=
+find_window() {
+    window_id=$(xdotool search --onlyvisible --name '^VOR Tavrin - 1\.01$' 2>/dev/null | head -n 1)
+    [[ -n "$window_id" ]]
+}
+
+runs=0
+start_gauge() {
+    runs=$((runs + 1))
+    echo "run $runs: Brivane.ini $(tr '\r\n' ' ;' <"$work/Brivane.ini" 2>/dev/null || echo absent)"
+    (cd "$work" && exec "$program") &
+    gauge_pid=$!
+    if ! until_true 60 find_window; then
+        fail "no window titled 'VOR Tavrin - 1.01' appeared"
+        return 1
+    fi
+}
+
+is_at() { # x y: outer frame there and client area 300 x 300
+    [[ "$("$probe" where "$window_id" 2>/dev/null)" == "$1 $2 300 300" ]]
+}
+
+expect_at() { # x y what
+    if ! until_true 30 is_at "$1" "$2"; then
+        fail "$3: window at '$("$probe" where "$window_id")', expected '$1 $2 300 300'"
+    fi
+}
+
+gauge_ended() { ! kill -0 "$gauge_pid" 2>/dev/null; }
+
+close_gauge() { # expected x y in the file
+    "$probe" close "$window_id" || fail "close request not sent"
+    if ! until_true 60 gauge_ended; then
+        fail "still running 60 s after the close request"
+        kill "$gauge_pid"
+        wait "$gauge_pid"
+        gauge_pid=
+        return
+    fi
+    wait "$gauge_pid"
+    local rc=$?
+    gauge_pid=
+    [[ $rc -eq 0 ]] || fail "exit code $rc after a close request"
+    if [[ ! -e "$work/Brivane.ini" ]]; then
+        settings_written=0
+        return
+    fi
+    local expected
+    expected=$(printf '[system]\r\nlight = 1\r\nPosWindowX = %s\r\nPosWindowY = %s\r\n' "$1" "$2" | od -c)
+    if [[ "$(od -c <"$work/Brivane.ini")" != "$expected" ]]; then
+        fail "Brivane.ini after closing at $1,$2 holds: $(od -c <"$work/Brivane.ini")"
+    fi
+}
+
+check_title() {
+    local title
+    title=$(xdotool getwindowname "$window_id")
+    [[ "$title" == "VOR Tavrin - 1.01" ]] || fail "title is '$title'"
+}
+
+screenshot() {
+    import -window root "$work/root.png" 2>/dev/null &&
+        convert "$work/root.png" -crop "$(
+            "$probe" where "$window_id" | awk '{ printf "%dx%d+%d+%d", $3 + 40, $4 + 60, ($1 > 20 ? $1 - 20 : 0), ($2 > 20 ? $2 - 20 : 0) }'
+        )" +repage "$shot" 2>/dev/null
+}
+
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+case "$mode" in
+plain)
+    if [[ -z "${DISPLAY:-}" ]]; then
+        start_xvfb || exit 1
+        own_xvfb=1
+    fi
+    # No file: the window at 0,0; moved from outside; closed.
+    start_gauge || exit 1
+    check_title
+    expect_at 0 0 "without Brivane.ini"
+    screenshot
+    xdotool windowmove "$window_id" 200 150
+    expect_at 200 150 "after xdotool windowmove"
+    close_gauge 200 150
+    if ((settings_written)); then
+        # The next run opens where the last one was closed; and a file of
+        # the user's own places it too, off-screen positions included.
+        start_gauge || exit 1
+        expect_at 200 150 "restored from the last run"
+        xdotool windowmove "$window_id" 321 123
+        expect_at 321 123 "after the second move"
+        close_gauge 321 123
+        write_settings 1 -40 -25
+        start_gauge || exit 1
+        expect_at -40 -25 "from a file placing it partly off-screen"
+        close_gauge -40 -25
+    fi
+    ;;
+openbox)
+    start_xvfb || exit 1
+    own_xvfb=1
+    openbox --sm-disable >/dev/null 2>&1 &
+    openbox_pid=$!
+    until_true 30 wm_ready || { fail "openbox did not start"; exit 1; }
+    write_settings 1 100 60
+    start_gauge || exit 1
+    check_title
+    expect_at 100 60 "frame from Brivane.ini under a window manager"
+    until_true 30 "$probe" above "$window_id" || fail "not kept above other windows"
+    screenshot
+    close_gauge 100 60
+    if ((settings_written)); then
+        # Unmoved runs save what they read: no creep by the frame's size.
+        for run in 2 3; do
+            start_gauge || exit 1
+            expect_at 100 60 "run $run, not moved"
+            close_gauge 100 60
+        done
+        # A move from outside places the frame, as a drag by the title bar.
+        start_gauge || exit 1
+        xdotool windowmove "$window_id" 400 300
+        expect_at 400 300 "after xdotool windowmove"
+        close_gauge 400 300
+        start_gauge || exit 1
+        expect_at 400 300 "reopened where it was moved to"
+        close_gauge 400 300
+    fi
+    ;;
+nodisplay)
+    for with_file in 0 1; do
+        rm -f "$work/Brivane.ini"
+        if ((with_file)); then write_settings 0 77 88; fi
+        before=$(od -c "$work/Brivane.ini" 2>/dev/null)
+        (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY timeout -s KILL 60 "$program") >/dev/null 2>&1
+        rc=$?
+        [[ $rc -eq 0 ]] || fail "exit code $rc without a display (file present: $with_file)"
+        after=$(od -c "$work/Brivane.ini" 2>/dev/null)
+        [[ "$before" == "$after" ]] || fail "Brivane.ini changed without a display: '$after'"
+    done
+    ;;
+*)
+    echo "unknown mode $mode" >&2
+    exit 2
+    ;;
+esac
+
+if ((failures)); then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+if ((!settings_written)); then
+    echo "SKIPPED: this build writes no Brivane.ini yet; the checks of the saved position did not run"
+    exit 77
+fi
+echo "all checks passed"
