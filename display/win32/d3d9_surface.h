@@ -34,6 +34,11 @@ struct D3d9Surface {
 
 extern D3d9Surface d3d9Surface;
 
+// Called by the event poll on every pass: once presenting has been given up
+// and its second has passed, tries the device again and, if it is back,
+// presents the last frame, although nothing else presents.
+void retryGivenUpSurface();
+
 // Presenting-side recovery, also called by the tests.
 // Reset with the kept parameters (the display format refreshed when asked),
 // fetch the back buffer, clear it and draw the last frame again.

@@ -6,8 +6,10 @@
 // check), black erase once setWindowBackground ran. WM_MOVE and WM_CLOSE
 // become queued events; WM_CLOSE never destroys the window. pollEvent hands
 // out one queued event, or removes and dispatches at most one message, and
-// never waits. One window per run, main thread only.
+// never waits; first it lets a surface that gave up presenting try its device
+// again when that is due. One window per run, main thread only.
 #include "display/gauge_window.h"
+#include "display/win32/d3d9_surface.h"
 #include "display/win32/win32_window.h"
 
 #include <windows.h>
@@ -146,6 +148,7 @@ void makeTopmost(GaugeWindow* window) {
 }
 
 int pollEvent() {
+    retryGivenUpSurface();
     EventQueue& q = eventQueue;
     if (q.count > 0) {
         const int code = q.entries[q.first].code;

@@ -594,6 +594,45 @@ TEST_F(LostDeviceFixture, GivenUpSurfaceComesBackOnceTheDisplayDoes) {
     EXPECT_EQ(readBack(), drawn);
 }
 
+TEST_F(LostDeviceFixture, GivenUpSurfaceIsTriedAgainByThePollWithoutAnyPresent) {
+    // A healthy surface: the poll never presents by itself.
+    for (int i = 0; i < 20; ++i) {
+        pollEvent();
+    }
+    EXPECT_EQ(proxy.presentCalls, 0);
+    EXPECT_EQ(proxy.cooperativeCalls, 0);
+
+    proxy.queueCooperative(D3DERR_DEVICELOST);
+    proxy.holdLast = true;
+    drawFrame();
+    presentFrame();
+    ASSERT_TRUE(d3d9Surface.presentingGivenUp);
+
+    // A repaint and polls within the second try nothing.
+    const int asks = proxy.cooperativeCalls;
+    InvalidateRect(d3d9Surface.child, nullptr, TRUE);
+    UpdateWindow(d3d9Surface.child);
+    drainMessages();
+    EXPECT_EQ(proxy.cooperativeCalls, asks);
+
+    // The display is back, needing a reset. Nothing presents and no message
+    // waits: the poll of an idle pass alone brings the last frame back.
+    proxy.clearAnswers();
+    proxy.queueCooperative(D3DERR_DEVICENOTRESET);
+    d3d9Surface.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FF00FF, 1.0f, 0);
+    d3d9Surface.lastRetryTick = GetTickCount() - 1100;
+    EXPECT_EQ(pollEvent(), WindowEventNone);
+    EXPECT_FALSE(d3d9Surface.presentingGivenUp);
+    EXPECT_EQ(proxy.resetCalls, 1);
+    EXPECT_EQ(proxy.presentCalls, 1);
+    EXPECT_EQ(d3d9Surface.restoreCount, 1u);
+    EXPECT_EQ(readBack(), drawn);
+
+    // Back to normal: later polls present nothing more.
+    drainMessages();
+    EXPECT_EQ(proxy.presentCalls, 1);
+}
+
 TEST_F(LostDeviceFixture, DeviceThatCannotBeResetIsReplacedByANewOne) {
     proxy.queueCooperative(D3DERR_DRIVERINTERNALERROR);
     proxy.holdLast = true;
