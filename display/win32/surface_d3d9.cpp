@@ -15,10 +15,10 @@
 // (retryGivenUpSurface): an idle gauge, which presents nothing, comes back
 // too. A device brought back this way gets the last frame drawn again from
 // the compositor's record of it, and presents it. Main thread only.
+#include "display/win32/surface_d3d9.h"
 #include "display/gauge_window.h"
 #include "display/sprite_compositor.h"
-#include "display/win32/d3d9_surface.h"
-#include "display/win32/win32_window.h"
+#include "display/win32/gauge_window_win32.h"
 
 #include <cstring>
 

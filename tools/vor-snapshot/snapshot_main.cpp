@@ -9,7 +9,7 @@
 // from the state before; the first state starts all zero, light setting 1.
 #include "app/instrument_state.h"
 #include "display/gauge_window.h"
-#include "display/soft/soft_surface.h"
+#include "display/soft/surface_soft.h"
 #include "display/sprite_compositor.h"
 #include "gauge/gauge_artwork.h"
 #include "gauge/gauge_renderer.h"

@@ -4,8 +4,8 @@
 // not hashes of whole frames, so that touch-ups of the artwork keep them.
 #include "app/instrument_state.h"
 #include "display/gauge_window.h"
-#include "display/headless/headless_surface.h"
-#include "display/soft/soft_surface.h"
+#include "display/headless/gauge_window_headless.h"
+#include "display/soft/surface_soft.h"
 #include "display/sprite_compositor.h"
 #include "gauge/embedded_art.h"
 #include "gauge/gauge_artwork.h"

@@ -1,4 +1,4 @@
-// d3d9_surface.h - the Direct3D 9 surface as the compositor and the tests of
+// surface_d3d9.h - the Direct3D 9 surface as the compositor and the tests of
 // the Win32 backend see it (not a portable header).
 //
 // surface_d3d9.cpp owns the record; sprite_compositor_d3d9.cpp draws on its
