@@ -6,8 +6,8 @@
 // Needs a display (DISPLAY under Wine).
 #include "display/gauge_window.h"
 #include "display/sprite_compositor.h"
-#include "display/win32/surface_d3d9.h"
 #include "display/win32/gauge_window_win32.h"
+#include "display/win32/surface_d3d9.h"
 #include "tests/display/win32/device_proxy_d3d9.h"
 
 #include <gtest/gtest.h>
