@@ -9,6 +9,7 @@
 #include "display/sprite_compositor.h"
 #include "gauge/embedded_art.h"
 #include "gauge/gauge_artwork.h"
+#include "gauge/gauge_drawing.h"
 #include "gauge/gauge_renderer.h"
 #include "gauge/png_decode.h"
 #include "settings/settings.h"
@@ -62,19 +63,10 @@ struct RendererPixelsTest : ::testing::Test {
     void SetUp() override {
         resetInstrumentState();
         settings = Settings{};
-        prepareDirect3D();
-        prepareSpriteDrawing();
-        window = openGaugeWindow("test", 0, 0);
-        ASSERT_TRUE(window && openSurface(window));
-        loadGaugeArtwork();
-        setSmoothFiltering(true);
-        setNeedleScales();
+        prepareGaugeDrawing();
+        ASSERT_TRUE(openGaugeDrawing("test", 0, 0, &window));
     }
-    void TearDown() override {
-        releaseAllSprites();
-        closeSurface();
-        destroyGaugeWindow(window);
-    }
+    void TearDown() override { closeGaugeDrawing(window); }
     // A fresh, black back buffer, as when the surface has just opened.
     void clearSurface() {
         closeSurface();
