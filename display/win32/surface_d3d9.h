@@ -1,5 +1,5 @@
-// surface_d3d9.h - the Direct3D 9 surface as the compositor and the tests of
-// the Win32 backend see it (not a portable header).
+// surface_d3d9.h - the Direct3D 9 surface as the window, the compositor and
+// the tests of the Win32 backend see it (not a portable header).
 //
 // surface_d3d9.cpp owns the record; sprite_compositor_d3d9.cpp draws on its
 // device and keeps what a new device needs (pixel copies of the sprites and
