@@ -9,9 +9,8 @@
 // from the state before; the first state starts all zero, light setting 1.
 #include "app/instrument_state.h"
 #include "display/gauge_window.h"
-#include "display/soft/soft_surface.h"
-#include "display/sprite_compositor.h"
-#include "gauge/gauge_artwork.h"
+#include "display/soft/surface_soft.h"
+#include "gauge/gauge_drawing.h"
 #include "gauge/gauge_renderer.h"
 #include "settings/settings.h"
 #include "tools/vor-snapshot/png_write.h"
@@ -155,25 +154,20 @@ int main(int argc, char** argv) {
     }
 
     // The same start-up as the gauge, on the windowless surface.
-    prepareDirect3D();
-    prepareSpriteDrawing();
-    GaugeWindow* window = openGaugeWindow("vor-snapshot", 0, 0);
-    if (!window || !openSurface(window)) {
+    prepareGaugeDrawing();
+    GaugeWindow* window = nullptr;
+    if (!openGaugeDrawing("vor-snapshot", 0, 0, &window)) {
         std::fprintf(stderr, "vor-snapshot: no drawing surface\n");
+        closeGaugeDrawing(window);
         return 1;
     }
-    loadGaugeArtwork();
-    setSmoothFiltering(true);
-    setNeedleScales();
     for (const SnapshotState& s : states) {
         applyState(s);
         drawGauge();
     }
     const bool written = writeSurfacePng(output, softSurfacePixels(), GaugeClientWidth,
                                          GaugeClientHeight, static_cast<int>(scale));
-    releaseAllSprites();
-    closeSurface();
-    destroyGaugeWindow(window);
+    closeGaugeDrawing(window);
     if (!written) {
         std::fprintf(stderr, "vor-snapshot: cannot write '%s'\n", output);
         return 1;

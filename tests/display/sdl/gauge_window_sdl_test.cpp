@@ -1,10 +1,10 @@
 // gauge_window_sdl_test.cpp - the SDL gauge window on a real X display.
 //
-// Runs on an Xvfb of its own, without a window manager (with_own_xvfb.sh). Reads back what reached the screen with
-// Xlib, and drives the window with real X requests as well as with SDL
-// events pushed into the queue. Waits are for a condition, with a deadline.
+// Runs on an Xvfb of its own, without a window manager (with_own_xvfb.sh). Reads back what reached
+// the screen with Xlib, and drives the window with real X requests as well as with SDL events
+// pushed into the queue. Waits are for a condition, with a deadline.
 #include "display/gauge_window.h"
-#include "display/soft/soft_surface.h"
+#include "display/soft/surface_soft.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool ...) would break it.
 #include <gtest/gtest.h>

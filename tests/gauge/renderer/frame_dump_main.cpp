@@ -8,8 +8,7 @@
 // Writes OUT_PREFIX<n>.raw for the n-th state (from 0).
 #include "app/instrument_state.h"
 #include "display/gauge_window.h"
-#include "display/sprite_compositor.h"
-#include "gauge/gauge_artwork.h"
+#include "gauge/gauge_drawing.h"
 #include "gauge/gauge_renderer.h"
 #include "settings/settings.h"
 #include "tests/gauge/renderer/frame_readback.h"
@@ -24,17 +23,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUT_PREFIX STATE...\n", argv[0]);
         return 2;
     }
-    prepareDirect3D();
-    prepareSpriteDrawing();
-    GaugeWindow* window = openGaugeWindow("gauge frame dump", 0, 0);
-    if (!window || !openSurface(window)) {
+    prepareGaugeDrawing();
+    GaugeWindow* window = nullptr;
+    if (!openGaugeDrawing("gauge frame dump", 0, 0, &window)) {
         std::fprintf(stderr, "no drawing surface\n");
+        closeGaugeDrawing(window);
         return 1;
     }
-    makeTopmost(window);
-    loadGaugeArtwork();
-    setSmoothFiltering(true);
-    setNeedleScales();
     std::vector<uint32_t> pixels(GaugeClientWidth * GaugeClientHeight);
     for (int i = 2; i < argc; ++i) {
         long v[8] = {0, 0, 0, 0, 0, 0, 0, 1};
@@ -69,8 +64,6 @@ int main(int argc, char** argv) {
         }
         std::fclose(f);
     }
-    releaseAllSprites();
-    closeSurface();
-    destroyGaugeWindow(window);
+    closeGaugeDrawing(window);
     return 0;
 }

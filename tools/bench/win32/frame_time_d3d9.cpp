@@ -12,8 +12,7 @@
 // software rasteriser on a headless machine), so these are no Windows figures.
 #include "app/instrument_state.h"
 #include "display/gauge_window.h"
-#include "display/sprite_compositor.h"
-#include "gauge/gauge_artwork.h"
+#include "gauge/gauge_drawing.h"
 #include "gauge/gauge_renderer.h"
 #include "settings/settings.h"
 
@@ -58,17 +57,13 @@ void setFrameState(int i) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 500;
-    prepareDirect3D();
-    prepareSpriteDrawing();
-    GaugeWindow* window = openGaugeWindow("gauge frame time", 0, 0);
-    if (!window || !openSurface(window)) {
+    prepareGaugeDrawing();
+    GaugeWindow* window = nullptr;
+    if (!openGaugeDrawing("gauge frame time", 0, 0, &window)) {
         std::fprintf(stderr, "no drawing surface\n");
+        closeGaugeDrawing(window);
         return 1;
     }
-    makeTopmost(window);
-    loadGaugeArtwork();
-    setSmoothFiltering(true);
-    setNeedleScales();
     settings.lightEnabled = 1;
 
     for (int i = 0; i < 20; ++i) { // the driver's first frames build its caches
@@ -97,8 +92,6 @@ int main(int argc, char** argv) {
                 frames);
     std::printf("d3d9_present_ms median %.3f p99 %.3f\n", present, percentile(presents, 0.99));
     std::printf("d3d9_compose_ms median %.3f\n", std::max(0.0, draw - present));
-    releaseAllSprites();
-    closeSurface();
-    destroyGaugeWindow(window);
+    closeGaugeDrawing(window);
     return 0;
 }
