@@ -120,10 +120,13 @@ void disconnect(WindowSlot& w) {
     w.receivedBytes = 0;
 }
 
+enum class Drain { Empty, Gone, Flooding };
+
 // Reads what has arrived without waiting. Replies that arrive now belong to
-// requests that timed out earlier and are dropped. False when the server has
-// hung up or sent something that is not a reply.
-bool drainLateReplies(WindowSlot& w) {
+// requests that timed out earlier and are dropped. Gone: the server has hung
+// up or sent something that is not a reply. Flooding: data was still coming
+// at the deadline; a peer that never stops sending cannot hold the caller.
+Drain drainLateReplies(WindowSlot& w, int64_t deadline) {
     for (;;) {
         ssize_t n = recv(w.socket, w.received + w.receivedBytes,
                          sizeof w.received - w.receivedBytes, MSG_DONTWAIT);
@@ -131,10 +134,10 @@ bool drainLateReplies(WindowSlot& w) {
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return true;
+            return Drain::Empty;
         }
         if (n <= 0) {
-            return false;
+            return Drain::Gone;
         }
         w.receivedBytes += static_cast<size_t>(n);
         if (w.receivedBytes == sizeof w.received) {
@@ -142,8 +145,11 @@ bool drainLateReplies(WindowSlot& w) {
             std::memcpy(&r, w.received, sizeof r);
             w.receivedBytes = 0;
             if (r.magic != IpcPosixReplyMagic) {
-                return false;
+                return Drain::Gone;
             }
+        }
+        if (nowMilliseconds() >= deadline) {
+            return Drain::Flooding;
         }
     }
 }
@@ -389,7 +395,8 @@ IpcWindow ipcFindWindow(const char* className) {
     }
     if (slot >= 0) {
         WindowSlot& w = platform.windows[slot];
-        if (w.socket >= 0 && drainLateReplies(w)) {
+        // Only whether the server is still there: a flood says it is.
+        if (w.socket >= 0 && drainLateReplies(w, nowMilliseconds()) != Drain::Gone) {
             return windowHandle(slot, w.generation);
         }
         disconnect(w);
@@ -695,9 +702,17 @@ bool ipcSendMessageTimeout(IpcWindow window, uint32_t message, uintptr_t firstPa
         lastError = IpcErrorInvalidWindowHandle;
         return false;
     }
-    if (!drainLateReplies(*w)) {
+    // One deadline bounds the whole send, whatever the peer sends meanwhile:
+    // the drain, the request and the wait for its own reply.
+    const int64_t deadline = nowMilliseconds() + timeoutMilliseconds;
+    Drain drained = drainLateReplies(*w, deadline);
+    if (drained == Drain::Gone) {
         disconnect(*w);
         lastError = IpcErrorInvalidWindowHandle;
+        return false;
+    }
+    if (drained == Drain::Flooding) {
+        lastError = 0;
         return false;
     }
     IpcPosixRequest request{IpcPosixRequestMagic,
@@ -706,7 +721,6 @@ bool ipcSendMessageTimeout(IpcWindow window, uint32_t message, uintptr_t firstPa
                             0,
                             static_cast<uint64_t>(firstParam),
                             static_cast<int64_t>(secondParam)};
-    int64_t deadline = nowMilliseconds() + timeoutMilliseconds;
     const char* out = reinterpret_cast<const char*>(&request);
     size_t outLeft = sizeof request;
     bool mayWrite = true; // try at once; poll only when the socket is full
@@ -728,10 +742,15 @@ bool ipcSendMessageTimeout(IpcWindow window, uint32_t message, uintptr_t firstPa
                 continue;
             }
         }
+        // Tested on every pass, not only by poll: replies to other requests
+        // keep the socket readable, and would otherwise keep this loop going.
         int64_t left = deadline - nowMilliseconds();
         left = left < 0 ? 0 : (left > 0x7FFFFFFF ? 0x7FFFFFFF : left);
-        pollfd p{w->socket, static_cast<short>(outLeft ? POLLOUT : POLLIN), 0};
-        int ready = poll(&p, 1, static_cast<int>(left));
+        int ready = 0;
+        if (left > 0) {
+            pollfd p{w->socket, static_cast<short>(outLeft ? POLLOUT : POLLIN), 0};
+            ready = poll(&p, 1, static_cast<int>(left));
+        }
         if (ready < 0 && errno == EINTR) {
             continue;
         }
