@@ -21,6 +21,7 @@
 // (an Xvfb of the caller's) and VOR_IPC_DIR for an isolated IPC directory.
 // Limits: the window is found by its title among the root's children, which
 // holds without a window manager (Xvfb); the gauge is ended with SIGKILL.
+#include "simlink/poll_table.h"
 #include "simlink/posix/ipc_posix_server.h"
 #include "simlink/sim_ipc_client.h"
 #include "simlink/sim_ipc_platform.h"
@@ -50,7 +51,6 @@ using Clock = std::chrono::steady_clock;
 
 const char* const GaugeTitle = "VOR Tavrin - 1.01";
 constexpr int ClientSize = 300;
-constexpr uint32_t LocOffset = 0x0C48;
 
 double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -146,9 +146,13 @@ void stopServer(std::thread* thread) {
     ipcServerClose(&server.ipc);
 }
 
+// The served values; the latency mode moves the course deviation.
+InstrumentValues served = standinDefaultValues();
+
 void setLoc(int8_t value) {
     std::lock_guard<std::mutex> hold(server.lock);
-    server.state.values[LocOffset] = static_cast<uint8_t>(value);
+    served.locNeedle = value;
+    storeInstrumentValues(&server.state, served);
 }
 
 // ---- the gauge and its window --------------------------------------------
@@ -272,23 +276,14 @@ int runRoundTrips(double seconds) {
         stopServer(&thread);
         return 1;
     }
-    struct {
-        int8_t toFrom, loc, gs;
-        uint8_t gsFlag;
-        uint16_t obs, lights;
-    } v{};
+    InstrumentValues v{};
     std::vector<double> trips;
     trips.reserve(200000);
     Clock::time_point start = Clock::now();
     bool ok = true;
     while (ok && secondsSince(start) < seconds) {
         Clock::time_point t = Clock::now();
-        SimIpcClient::read(0x0C4B, 1, &v.toFrom, &result);
-        SimIpcClient::read(0x0C48, 1, &v.loc, &result);
-        SimIpcClient::read(0x0C4E, 2, &v.obs, &result);
-        SimIpcClient::read(0x0C4C, 1, &v.gsFlag, &result);
-        SimIpcClient::read(0x0C49, 1, &v.gs, &result);
-        SimIpcClient::read(0x0D0C, 2, &v.lights, &result);
+        queuePollReads(&v, &result);
         ok = SimIpcClient::process(&result);
         trips.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
     }

@@ -10,6 +10,8 @@
 // before any byte is read or written.
 #pragma once
 
+#include "app/instrument_state.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -79,9 +81,13 @@ void initStandinState(StandinState* state, const StandinConfig& config);
 // Brings the six instrument offsets to their values at time t (seconds since
 // start) for the configured mode.
 void updateStandinValues(StandinState* state, const StandinConfig& config, double t);
+// The values served unless the options say otherwise.
+InstrumentValues standinDefaultValues();
 // The scripted approach's six values at time t; loops every 60 s.
-void approachValues(double t, int8_t* toFrom, int8_t* locNeedle, uint16_t* obsDegrees,
-                    uint8_t* gsFlag, int8_t* gsNeedle, uint16_t* lights);
+void approachValues(double t, InstrumentValues* values);
+// Puts the six polled values at their offsets, as the gauge's poll table reads
+// them (connected is the gauge's own and not served).
+void storeInstrumentValues(StandinState* state, const InstrumentValues& values);
 
 // Serves the records in block[0, blockSize) up to the end marker and returns
 // the reply for the message: the configured reply, or 0 when the block ran

@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
     StandinParse parsed = parseStandinArgs(argc, argv, &config, stderr);
     if (parsed == StandinParse::Help) {
         printStandinUsage(stdout);
+        std::fputs("\nServer and gauge meet in $XDG_RUNTIME_DIR/vor-tavrin-ipc, else\n"
+                   "/tmp/vor-tavrin-ipc-<uid>; tests give each run its own with VOR_IPC_DIR.\n",
+                   stdout);
         return 0;
     }
     if (parsed == StandinParse::Error) {
