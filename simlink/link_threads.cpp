@@ -30,9 +30,24 @@ InstrumentValues polled;
 LinkThread connectorThread = 0;
 LinkThread pollerThread = 0; // the main thread's alone
 
+// Counted at a poller's start and end, never per cycle: a few atomic
+// operations per link-up. Only from inside the procedure can the tests see
+// that two pollers never run at once; a link-time seam would need a second
+// copy of each platform's thread services for the same observation.
 std::atomic<int32_t> pollersRunning{0};
 std::atomic<int32_t> mostPollersRunning{0};
 std::atomic<uint32_t> pollersStarted{0};
+
+void notePollerIn() {
+    int32_t running = pollersRunning.fetch_add(1) + 1;
+    int32_t most = mostPollersRunning.load();
+    while (running > most && !mostPollersRunning.compare_exchange_weak(most, running)) {
+    }
+}
+
+void notePollerOut() {
+    pollersRunning.fetch_sub(1);
+}
 
 bool linkConnected() {
     return loadField(instrumentState.connected) != 0;
@@ -66,10 +81,7 @@ void pollOnce() {
 }
 
 void PollerThread() {
-    int32_t running = pollersRunning.fetch_add(1) + 1;
-    int32_t most = mostPollersRunning.load();
-    while (running > most && !mostPollersRunning.compare_exchange_weak(most, running)) {
-    }
+    notePollerIn();
     // The test of connected is made without the lock; a link lost during the
     // pause ends the thread here, unless ConnectorThread has opened it again.
     while (linkConnected()) {
@@ -78,7 +90,7 @@ void PollerThread() {
         unlockLinkMutex(linkMutex);
         pauseMilliseconds(PollerPauseMilliseconds);
     }
-    pollersRunning.fetch_sub(1);
+    notePollerOut();
 }
 
 } // namespace
