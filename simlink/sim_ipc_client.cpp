@@ -18,7 +18,6 @@ namespace {
 
 const char* const PrimaryClass = "UIPCMAIN";
 const char* const FallbackClass = "FS98MAIN";
-const char* const MessageName = "FsasmLib:IPC";
 
 constexpr uint32_t SendAttempts = 9;
 constexpr uint32_t SendTimeoutMilliseconds = 2000;

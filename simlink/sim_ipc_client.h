@@ -48,6 +48,8 @@ enum SimIpcResult : uint32_t {
 constexpr uint32_t BlockSize = 0x8000;
 constexpr uint32_t QueueLimit = 0x7F00;
 constexpr uint16_t ClientVersion = 2002;
+// The registered message that has the server serve a block.
+constexpr const char* MessageName = "FsasmLib:IPC";
 
 constexpr uint32_t ReadHeaderSize = 16;
 constexpr uint32_t WriteHeaderSize = 12;

@@ -2,7 +2,7 @@
 // process of its own: finding windows (and not finding dead ones), message
 // numbers, atoms, named mappings, and sends that are answered, time out, or
 // meet a server that dies.
-#include "simlink/posix/ipc_posix_server.h"
+#include "tools/sim-standin/posix/ipc_posix_server.h"
 #include "simlink/posix/ipc_posix_shared.h"
 #include "simlink/sim_ipc_platform.h"
 #include "tests/simlink/integration/standin_process.h"
