@@ -5,15 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace IpcPosixLayer {
@@ -62,6 +56,8 @@ bool readAtomFile(const char* path, uint32_t* owner, char* text, size_t capacity
     *owner = pid;
     return true;
 }
+
+namespace {
 
 // Writes a complete atom file under a temporary name; its path in tempPath.
 bool writeTempAtomFile(const char* name, char* tempPath, size_t capacity) {
@@ -117,6 +113,8 @@ void sweepStaleAtomsLocked() {
         closedir(d);
     }
 }
+
+} // namespace
 
 } // namespace IpcPosixLayer
 

@@ -4,18 +4,10 @@
 #include "simlink/posix/ipc_posix_tables.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace IpcPosixLayer {} // namespace IpcPosixLayer
 

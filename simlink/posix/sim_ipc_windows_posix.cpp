@@ -5,14 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <poll.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -54,6 +49,8 @@ Drain drainLateReplies(WindowSlot& w, int64_t deadline) {
     }
 }
 
+namespace {
+
 int connectTo(const char* path) {
     int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) {
@@ -79,6 +76,8 @@ int connectTo(const char* path) {
 IpcWindow windowHandle(int slot, uint32_t generation) {
     return (static_cast<IpcWindow>(generation) << 4) | static_cast<IpcWindow>(slot + 1);
 }
+
+} // namespace
 
 WindowSlot* windowOf(IpcWindow handle) {
     int slot = static_cast<int>(handle & 0xF) - 1;
