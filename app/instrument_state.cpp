@@ -84,40 +84,29 @@ void* instrumentValueAddress(InstrumentValues* values, InstrumentField field) {
     return nullptr;
 }
 
+namespace {
+
+// The signed 8-bit fields; the others are unsigned 16-bit.
+bool isByteField(InstrumentField field) {
+    return field == InstrumentField::Connected || field == InstrumentField::ToFrom ||
+           field == InstrumentField::LocNeedle || field == InstrumentField::GsNeedle;
+}
+
+} // namespace
+
 int32_t instrumentValue(const InstrumentValues& values, InstrumentField field) {
-    switch (field) {
-    case InstrumentField::Connected:
-        return values.connected;
-    case InstrumentField::Lights:
-        return values.lights;
-    case InstrumentField::ToFrom:
-        return values.toFrom;
-    case InstrumentField::LocNeedle:
-        return values.locNeedle;
-    case InstrumentField::ObsDegrees:
-        return values.obsDegrees;
-    case InstrumentField::GsNeedle:
-        return values.gsNeedle;
-    case InstrumentField::GsFlag:
-        return values.gsFlag;
-    }
-    return 0;
+    InstrumentValues copy = values;
+    const void* at = instrumentValueAddress(&copy, field);
+    return isByteField(field) ? int32_t{*static_cast<const int8_t*>(at)}
+                              : int32_t{*static_cast<const uint16_t*>(at)};
 }
 
 void setInstrumentValue(InstrumentValues* values, InstrumentField field, int32_t value) {
-    switch (field) {
-    case InstrumentField::Connected:
-    case InstrumentField::ToFrom:
-    case InstrumentField::LocNeedle:
-    case InstrumentField::GsNeedle:
-        *static_cast<int8_t*>(instrumentValueAddress(values, field)) = static_cast<int8_t>(value);
-        break;
-    case InstrumentField::Lights:
-    case InstrumentField::ObsDegrees:
-    case InstrumentField::GsFlag:
-        *static_cast<uint16_t*>(instrumentValueAddress(values, field)) =
-            static_cast<uint16_t>(value);
-        break;
+    void* at = instrumentValueAddress(values, field);
+    if (isByteField(field)) {
+        *static_cast<int8_t*>(at) = static_cast<int8_t>(value);
+    } else {
+        *static_cast<uint16_t*>(at) = static_cast<uint16_t>(value);
     }
 }
 

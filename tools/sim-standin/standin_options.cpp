@@ -96,16 +96,6 @@ bool parseAssignment(const char* text, StandinValue* out, char* why, size_t capa
     return true;
 }
 
-bool applyApproach(ParseContext* p, const char*, int64_t) {
-    p->config->mode = StandinMode::Approach;
-    return true;
-}
-
-bool applyTimeline(ParseContext* p, const char* text, int64_t) {
-    p->timelinePath = text;
-    return true;
-}
-
 bool applySet(ParseContext* p, const char* text, int64_t) {
     StandinValue v;
     char why[200];
@@ -131,85 +121,19 @@ bool applyFs98(ParseContext* p, const char*, int64_t) {
     return applyClass(p, "FS98MAIN", 0);
 }
 
-bool applyServerVersion(ParseContext* p, const char*, int64_t n) {
-    p->config->serverVersion = static_cast<uint32_t>(n);
-    return true;
-}
-
-bool applySimType(ParseContext* p, const char*, int64_t n) {
-    p->simType = static_cast<uint32_t>(n);
-    p->typeGiven = true;
-    return true;
-}
-
-bool applySimWord(ParseContext* p, const char*, int64_t n) {
-    p->config->simulatorWord = static_cast<uint32_t>(n);
-    p->wordGiven = true;
-    return true;
-}
-
-bool applyRejectVersion(ParseContext* p, const char*, int64_t) {
-    p->config->serverVersion = 0x19980004;
-    return true;
-}
-
-bool applyWrongType(ParseContext* p, const char*, int64_t) {
-    p->config->simulatorWord = 0xFADF0000 | (p->config->simulatorWord & 0xFFFF);
-    p->wordGiven = true;
-    return true;
-}
-
-bool applyReply(ParseContext* p, const char*, int64_t n) {
-    p->config->replyValue = static_cast<uint32_t>(n);
-    return true;
-}
-
-bool applyNoAnswer(ParseContext* p, const char*, int64_t) {
-    p->config->noAnswer = true;
-    return true;
-}
-
-bool applySlow(ParseContext* p, const char*, int64_t n) {
-    p->config->slowMilliseconds = static_cast<uint32_t>(n);
-    return true;
-}
-
-bool applyExitAfter(ParseContext* p, const char*, int64_t n) {
-    p->config->exitAfter = static_cast<uint64_t>(n);
-    return true;
-}
-
-bool applyRewriteSizes(ParseContext* p, const char*, int64_t n) {
-    p->config->rewriteSizes = true;
-    p->config->rewrittenSize = static_cast<uint32_t>(n);
-    return true;
-}
-
-bool applyFaultsAfter(ParseContext* p, const char*, int64_t n) {
-    p->config->faultsAfter = static_cast<uint64_t>(n);
-    return true;
-}
-
-bool applyStats(ParseContext* p, const char*, int64_t) {
-    p->config->stats = true;
-    return true;
-}
-
-bool applyTrace(ParseContext* p, const char*, int64_t) {
-    p->config->trace = true;
-    return true;
-}
-
-bool applySeconds(ParseContext* p, const char*, int64_t n) {
-    p->config->seconds = static_cast<double>(n);
-    return true;
-}
-
 const StandinOption standinOptions[] = {
-    {"Values", "--approach", nullptr, 0, 0, applyApproach,
+    {"Values", "--approach", nullptr, 0, 0,
+     [](ParseContext* p, const char*, int64_t) {
+         p->config->mode = StandinMode::Approach;
+         return true;
+     },
      "a scripted ILS approach that loops every 60 s: both\n"
      "needles, the OBS, TO/FROM, the GS flag and the lights"},
-    {nullptr, "--timeline", "FILE", NoNumber, 0, applyTimeline,
+    {nullptr, "--timeline", "FILE", NoNumber, 0,
+     [](ParseContext* p, const char* text, int64_t) {
+         p->timelinePath = text;
+         return true;
+     },
      "value changes from FILE (see below)"},
     {nullptr, "--set", "NAME=VALUE", NoNumber, 0, applySet,
      "a fixed value (the default values are TO, on course\n"
@@ -218,32 +142,96 @@ const StandinOption standinOptions[] = {
     {"Server", "--class", "NAME", NoNumber, 0, applyClass,
      "the window class to own (default UIPCMAIN)"},
     {nullptr, "--fs98", nullptr, 0, 0, applyFs98, "own the class FS98MAIN instead"},
-    {nullptr, "--server-version", "X", 0, Max32, applyServerVersion,
+    {nullptr, "--server-version", "X", 0, Max32,
+     [](ParseContext* p, const char*, int64_t n) {
+         p->config->serverVersion = static_cast<uint32_t>(n);
+         return true;
+     },
      "served at 0x3304 (default 0x19980005)"},
-    {nullptr, "--sim-type", "N", 0, 0xFFFF, applySimType,
+    {nullptr, "--sim-type", "N", 0, 0xFFFF,
+     [](ParseContext* p, const char*, int64_t n) {
+         p->simType = static_cast<uint32_t>(n);
+         p->typeGiven = true;
+         return true;
+     },
      "simulator type in the low half of 0x3308 (default 1)"},
-    {nullptr, "--sim-word", "X", 0, Max32, applySimWord,
+    {nullptr, "--sim-word", "X", 0, Max32,
+     [](ParseContext* p, const char*, int64_t n) {
+         p->config->simulatorWord = static_cast<uint32_t>(n);
+         p->wordGiven = true;
+         return true;
+     },
      "the whole 32-bit value at 0x3308 (default 0xFADE0001)"},
-    {"Faults", "--reject-version", nullptr, 0, 0, applyRejectVersion,
+    {"Faults", "--reject-version", nullptr, 0, 0,
+     [](ParseContext* p, const char*, int64_t) {
+         p->config->serverVersion = 0x19980004;
+         return true;
+     },
      "serve 0x19980004 at 0x3304, one below the minimum"},
-    {nullptr, "--wrong-type", nullptr, 0, 0, applyWrongType,
+    {nullptr, "--wrong-type", nullptr, 0, 0,
+     [](ParseContext* p, const char*, int64_t) {
+         p->config->simulatorWord = 0xFADF0000 | (p->config->simulatorWord & 0xFFFF);
+         p->wordGiven = true;
+         return true;
+     },
      "serve 0xFADF in the high half of 0x3308"},
-    {nullptr, "--reply", "N", 0, Max32, applyReply,
+    {nullptr, "--reply", "N", 0, Max32,
+     [](ParseContext* p, const char*, int64_t n) {
+         p->config->replyValue = static_cast<uint32_t>(n);
+         return true;
+     },
      "answer N instead of 1 (0 or 2: a refused batch)"},
-    {nullptr, "--no-answer", nullptr, 0, 0, applyNoAnswer,
+    {nullptr, "--no-answer", nullptr, 0, 0,
+     [](ParseContext* p, const char*, int64_t) {
+         p->config->noAnswer = true;
+         return true;
+     },
      "take every message and never answer it"},
-    {nullptr, "--slow", "MS", 0, 3600000, applySlow, "answer each message MS milliseconds late"},
-    {nullptr, "--exit-after", "N", 1, INT64_MAX, applyExitAfter, "exit after serving N batches"},
-    {nullptr, "--rewrite-sizes", "N", 0, Max32, applyRewriteSizes,
+    {nullptr, "--slow", "MS", 0, 3600000,
+     [](ParseContext* p, const char*, int64_t n) {
+         p->config->slowMilliseconds = static_cast<uint32_t>(n);
+         return true;
+     },
+     "answer each message MS milliseconds late"},
+    {nullptr, "--exit-after", "N", 1, INT64_MAX,
+     [](ParseContext* p, const char*, int64_t n) {
+         p->config->exitAfter = static_cast<uint64_t>(n);
+         return true;
+     },
+     "exit after serving N batches"},
+    {nullptr, "--rewrite-sizes", "N", 0, Max32,
+     [](ParseContext* p, const char*, int64_t n) {
+         p->config->rewriteSizes = true;
+         p->config->rewrittenSize = static_cast<uint32_t>(n);
+         return true;
+     },
      "after serving, overwrite each read record's size with N"},
-    {nullptr, "--faults-after", "N", 0, INT64_MAX, applyFaultsAfter,
+    {nullptr, "--faults-after", "N", 0, INT64_MAX,
+     [](ParseContext* p, const char*, int64_t n) {
+         p->config->faultsAfter = static_cast<uint64_t>(n);
+         return true;
+     },
      "serve N batches normally before --reply, --no-answer,\n"
      "--slow and --rewrite-sizes take effect"},
-    {"Output", "--stats", nullptr, 0, 0, applyStats, "print round trips per second, once a second"},
-    {nullptr, "--trace", nullptr, 0, 0, applyTrace,
+    {"Output", "--stats", nullptr, 0, 0,
+     [](ParseContext* p, const char*, int64_t) {
+         p->config->stats = true;
+         return true;
+     },
+     "print round trips per second, once a second"},
+    {nullptr, "--trace", nullptr, 0, 0,
+     [](ParseContext* p, const char*, int64_t) {
+         p->config->trace = true;
+         return true;
+     },
      "print what it sees: each new block name, every write,\n"
      "and each batch whose layout differs from the last"},
-    {nullptr, "--seconds", "S", 1, 0x7FFFFFFF, applySeconds, "exit after S whole seconds"},
+    {nullptr, "--seconds", "S", 1, 0x7FFFFFFF,
+     [](ParseContext* p, const char*, int64_t n) {
+         p->config->seconds = static_cast<double>(n);
+         return true;
+     },
+     "exit after S whole seconds"},
 };
 
 const StandinOption* findOption(const char* name) {
