@@ -137,8 +137,8 @@ const StandinOption standinOptions[] = {
      "value changes from FILE (see below)"},
     {nullptr, "--set", "NAME=VALUE", NoNumber, 0, applySet,
      "a fixed value (the default values are TO, on course\n"
-     "and glide slope, course 084); NAME is one of those\n"
-     "below, or OFFSET:SIZE (e.g. 0x0C48:1)"},
+     "and glide slope, course 084); NAME is one of the\n"
+     "values below, or OFFSET:SIZE (e.g. 0x0C48:1)"},
     {"Server", "--class", "NAME", NoNumber, 0, applyClass,
      "the window class to own (default UIPCMAIN)"},
     {nullptr, "--fs98", nullptr, 0, 0, applyFs98, "own the class FS98MAIN instead"},
@@ -275,10 +275,11 @@ void printStandinUsage(FILE* out) {
     }
     std::fputs("  --help                this text\n"
                "\n"
-               "Values for --set and timelines (whole numbers, decimal or 0x hexadecimal; the\n"
+               "Values, as vor-snapshot names them: '--loc -40' is '--set loc=-40', and\n"
+               "timelines say 'loc=-40'; whole numbers, decimal or 0x hexadecimal (the\n"
                "names tofrom and gsflag are accepted too):\n",
                out);
-    printInstrumentOptions(out, "", "", false);
+    printInstrumentOptions(out, "--", " N", false);
     std::fputs("\n"
                "Timeline file: one change a line, '#' starts a comment:\n"
                "  <seconds> NAME=VALUE [NAME=VALUE ...]   from that time on\n"
@@ -304,6 +305,28 @@ StandinParse parseStandinArgs(int argc, char** argv, StandinConfig* config, FILE
             return StandinParse::Help;
         }
         const StandinOption* o = findOption(a);
+        if (!o && std::strncmp(a, "--", 2) == 0 && findInstrumentOption(a + 2)) {
+            // "--loc -40", as vor-snapshot takes it: the same as "--set loc=-40".
+            const char* text = i + 1 < argc ? argv[++i] : nullptr;
+            char assignment[300];
+            StandinValue v;
+            char why[400];
+            if (!text || looksLikeOption(text)) {
+                std::fprintf(err, "sim-standin: %s needs a value: %s N\n", a, a);
+                return StandinParse::Error;
+            }
+            int n = std::snprintf(assignment, sizeof assignment, "%s=%s", a + 2, text);
+            if (n < 0 || static_cast<size_t>(n) >= sizeof assignment) {
+                std::fprintf(err, "sim-standin: %s: the value is too long\n", a);
+                return StandinParse::Error;
+            }
+            if (!parseAssignment(assignment, &v, why, sizeof why)) {
+                std::fprintf(err, "sim-standin: --%s\n", why);
+                return StandinParse::Error;
+            }
+            config->fixed.push_back(v);
+            continue;
+        }
         if (!o) {
             std::fprintf(err, "sim-standin: unknown option '%s' (try --help)\n", a);
             return StandinParse::Error;

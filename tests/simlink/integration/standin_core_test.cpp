@@ -218,6 +218,10 @@ TEST(StandinOptions, EachRefusalSaysWhatIsWanted) {
         {{"--timeline", "."}, "timeline '.' is a directory, not a file"},
         {{"--approach", "--timeline", STANDIN_TIMELINE_EXAMPLE},
          "--approach and --timeline exclude each other"},
+        {{"--loc", "128"}, "--loc needs a whole number from -128 to 127, not '128'"},
+        {{"--loc", "--seconds", "1"}, "--loc needs a value: --loc N"},
+        {{"--gs-flag"}, "--gs-flag needs a value: --gs-flag N"},
+        {{"--connected", "1"}, "--connected is the gauge's own"},
         {{"--bogus"}, "unknown option '--bogus' (try --help)"},
         {{"1"}, "unknown option '1'"},
     };
@@ -236,16 +240,19 @@ TEST(StandinOptions, EachRefusalSaysWhatIsWanted) {
 
 TEST(StandinOptions, ValuesTakeTheSameNamesAndRangesAsTheSnapshotTool) {
     parse({"--help"}, StandinParse::Help);
-    StandinConfig c = parse({"--fs98", "--sim-type", "8", "--reject-version", "--set", "loc=-128",
-                             "--set", "to-from=-1", "--set", "gsflag=2", "--set", "gs-flag=1",
-                             "--seconds", "2", "--set", "0x100:1=-1"});
+    StandinConfig c =
+        parse({"--fs98",    "--sim-type", "8",     "--reject-version", "--set", "loc=-128",
+               "--set",     "to-from=-1", "--set", "gsflag=2",         "--set", "gs-flag=1",
+               "--seconds", "2",          "--set", "0x100:1=-1",       "--obs", "0x10E",
+               "--tofrom",  "2"});
     EXPECT_STREQ(c.className, "FS98MAIN");
     EXPECT_EQ(c.simulatorWord, 0xFADE0008u);
     EXPECT_EQ(c.serverVersion, 0x19980004u);
     EXPECT_EQ(c.seconds, 2.0);
-    ASSERT_EQ(c.fixed.size(), 5u);
-    const StandinValue expected[] = {
-        {0x0C48, 1, -128}, {0x0C4B, 1, -1}, {0x0C4C, 1, 2}, {0x0C4C, 1, 1}, {0x100, 1, -1}};
+    ASSERT_EQ(c.fixed.size(), 7u);
+    const StandinValue expected[] = {{0x0C48, 1, -128}, {0x0C4B, 1, -1}, {0x0C4C, 1, 2},
+                                     {0x0C4C, 1, 1},    {0x100, 1, -1},  {0x0C4E, 2, 270},
+                                     {0x0C4B, 1, 2}};
     for (size_t i = 0; i < c.fixed.size(); ++i) {
         EXPECT_EQ(c.fixed[i].offset, expected[i].offset) << i;
         EXPECT_EQ(c.fixed[i].size, expected[i].size) << i;
