@@ -7,7 +7,9 @@
 // other ordering between fields is promised or needed.
 //
 // lastDrawn is the main loop's private copy as of the last frame it ordered;
-// copyIfChanged() is the once-per-pass change test.
+// copyIfChanged() is the once-per-pass change test. InstrumentValues holds
+// the seven fields as plain values, and setInstrumentState() stores them all
+// (tools and tests that draw a given state).
 #pragma once
 
 #include <atomic>

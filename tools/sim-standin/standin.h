@@ -1,13 +1,14 @@
 // standin.h - the portable part of sim-standin, the program that plays the
-// simulator's IPC server for VOR Tavrin: its options, its table of simulator
-// offsets, the values it serves (fixed, a scripted ILS approach or a
-// timeline file) and the serving of one batch of request records.
+// simulator's IPC server for VOR Tavrin: its options (standin_options.cpp),
+// its table of simulator offsets, the values it serves (fixed, a scripted ILS
+// approach or a timeline file) and the serving of one batch of request
+// records (standin_core.cpp).
 //
 // The platform front ends (posix/, win32/) own the window class and the
-// message loop, find the block by the atom's text and call standinServeBatch
-// for each message. Everything here trusts nothing in the block: each record
-// is checked against the block's bounds, from a private copy of its header,
-// before any byte is read or written.
+// message loop and hand each message to the serving core (standin_serve.h),
+// which finds the block and calls standinServeBatch. Nothing here trusts the
+// block: each record is checked against the block's bounds, from a private
+// copy of its header, before any byte is read or written.
 #pragma once
 
 #include "app/instrument_state.h"

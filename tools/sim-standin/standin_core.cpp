@@ -4,10 +4,8 @@
 
 #include "simlink/poll_table.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
