@@ -7,8 +7,10 @@
 
 namespace {
 
-// A name per attempt; the clock in it keeps a file that a crashed process of
-// the same id left from being in the way, the serial the names of one call.
+// Names tried before a save gives up. The clock in a name keeps the files
+// that crashed processes of the same id left out of the way, and the serial
+// tells one process's names apart; a name is taken only in odd cases (a
+// clock set back), never sixteen times in a row.
 constexpr int TempNameAttempts = 16;
 
 uint64_t clockNanoseconds() {
