@@ -42,7 +42,8 @@ bool isFileReadOnly(const char* name);
 // Puts exactly `size` bytes at `data` into `name`, in one step. Refuses (false,
 // nothing changed) a read-only target, as well as whatever the platform
 // refuses: a directory in the way, an unwritable directory, a target held
-// open without sharing.
+// open without sharing. One call at a time in a process: a call takes the
+// files of its own process id beside `name` for leftovers.
 bool replaceFileAtomically(const char* name, const char* data, size_t size);
 
 // Link-time seam for the tests: replaceFileAtomically() calls it once the

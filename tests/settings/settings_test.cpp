@@ -337,6 +337,23 @@ TEST_F(SettingsFile, SaveRemovesLeftoversOfItsOwnIdAndNothingElse) {
     }
 }
 
+// A target in another folder: its leftovers are looked for there, and a
+// same-named file in the working directory is not beside it.
+TEST_F(SettingsFile, LeftoversAreLookedForBesideTheTarget) {
+    const TempFileStamp old{currentProcessId(), 5, 1};
+    ASSERT_TRUE(fs::create_directory("sub"));
+    writeFile(tempFileName("sub/x.ini", old).c_str(), "old");
+    writeFile(tempFileName("x.ini", old).c_str(), "old");
+    ASSERT_TRUE(replaceFileAtomically("sub/x.ini", "new", 3));
+    EXPECT_EQ(readFile("sub/x.ini"), "new");
+    std::vector<std::string> inSub;
+    for (const fs::directory_entry& e : fs::directory_iterator("sub")) {
+        inSub.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(inSub, std::vector<std::string>{"x.ini"});
+    EXPECT_EQ(entries(), (std::vector<std::string>{"sub", tempFileName("x.ini", old)}));
+}
+
 #ifndef _WIN32
 TEST_F(SettingsFile, UnwritableDirectoryKeepsTheOldFile) {
     const std::string old = gaugeFile(0, 5, 5);
