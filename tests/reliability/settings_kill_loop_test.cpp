@@ -104,30 +104,56 @@ struct Saver {
     PROCESS_INFORMATION process;
 };
 
+// Under Wine on a busy machine, about one CreateProcessA in several thousand
+// fails with ERROR_INTERNAL_ERROR: the new process died while Wine was still
+// starting it, before any code of ours ran. Such a start is made again (at
+// most twice more) and counted; any other failure fails the round.
+int restartedStarts = 0;
+
 // Starts the child in the current directory; true once its first save is
 // done (a saver) or it runs (an idle one).
 bool startChild(Child kind, int32_t firstX, Saver* saver) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-        return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        HANDLE readEnd = nullptr;
+        HANDLE writeEnd = nullptr;
+        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+            return false;
+        }
+        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+        std::string command =
+            "\"" + selfPath + "\" " + (kind == Child::Saver ? "--save-forever " : "--idle ") +
+            std::to_string(firstX) + " " + std::to_string(reinterpret_cast<uintptr_t>(writeEnd));
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        saver->process = PROCESS_INFORMATION{};
+        const BOOL started = CreateProcessA(selfPath.c_str(), command.data(), nullptr, nullptr,
+                                            TRUE, 0, nullptr, nullptr, &startup, &saver->process);
+        const DWORD error = started ? 0 : GetLastError();
+        CloseHandle(writeEnd);
+        if (!started) {
+            CloseHandle(readEnd);
+            std::printf("CreateProcessA failed, error %lu\n", static_cast<unsigned long>(error));
+            if (error != ERROR_INTERNAL_ERROR) {
+                return false;
+            }
+            ++restartedStarts;
+            continue;
+        }
+        char byte = 0;
+        DWORD got = 0;
+        const bool ready = ReadFile(readEnd, &byte, 1, &got, nullptr) && got == 1;
+        CloseHandle(readEnd);
+        if (!ready) {
+            DWORD code = 0;
+            WaitForSingleObject(saver->process.hProcess, 10000);
+            GetExitCodeProcess(saver->process.hProcess, &code);
+            std::printf("child ended before it was ready, exit code 0x%lx\n",
+                        static_cast<unsigned long>(code));
+        }
+        return ready;
     }
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    std::string command =
-        "\"" + selfPath + "\" " + (kind == Child::Saver ? "--save-forever " : "--idle ") +
-        std::to_string(firstX) + " " + std::to_string(reinterpret_cast<uintptr_t>(writeEnd));
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    saver->process = PROCESS_INFORMATION{};
-    BOOL started = CreateProcessA(selfPath.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                  nullptr, nullptr, &startup, &saver->process);
-    CloseHandle(writeEnd);
-    char byte = 0;
-    DWORD got = 0;
-    bool ready = started && ReadFile(readEnd, &byte, 1, &got, nullptr) && got == 1;
-    CloseHandle(readEnd);
-    return ready;
+    return false;
 }
 
 bool killSaver(Saver* saver) {
@@ -142,6 +168,8 @@ void pause(int microseconds) {
     Sleep(static_cast<DWORD>(microseconds / 1000));
 }
 #else
+int restartedStarts = 0; // a failed fork fails the round: nothing is started again
+
 struct Saver {
     pid_t pid;
 };
@@ -239,8 +267,9 @@ TEST_F(SettingsKillLoop, FileIsAlwaysOneCompleteSave) {
             ++leftovers;
         }
     }
-    std::printf("%d kills; %d rounds got past their first save; %d temporary files left\n", Kills,
-                pastFirstSave, leftovers);
+    std::printf("%d kills; %d rounds got past their first save; temporary files left: %d; "
+                "child starts made again: %d\n",
+                Kills, pastFirstSave, leftovers, restartedStarts);
     EXPECT_LE(leftovers, 1) << "at most the one of the save the last kill cut short";
 }
 
