@@ -305,6 +305,20 @@ TEST(FgValues, ReceiversKeepApart) {
     }
 }
 
+bool readFile(const char* path, std::string* text) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        return false;
+    }
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        text->append(buffer, got);
+    }
+    std::fclose(f);
+    return true;
+}
+
 TEST(FgValues, DocumentShowsTheTable) {
     char table[4096];
     size_t n = formatFgValueTable(table, sizeof table);
@@ -312,14 +326,7 @@ TEST(FgValues, DocumentShowsTheTable) {
     EXPECT_EQ(formatFgValueTable(table, n), 0u); // too small: says so
     n = formatFgValueTable(table, sizeof table);
     std::string doc;
-    FILE* f = std::fopen(FG_DOC, "rb");
-    ASSERT_NE(f, nullptr) << FG_DOC;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        doc.append(buffer, got);
-    }
-    std::fclose(f);
+    ASSERT_TRUE(readFile(FG_DOC, &doc)) << FG_DOC;
     EXPECT_NE(doc.find(std::string(table, n)), std::string::npos)
         << "docs/flightgear.md should hold this table:\n"
         << table;
@@ -336,18 +343,11 @@ struct Section {
 std::vector<Section> loadRecording(const char* file) {
     std::vector<Section> sections;
     std::string path = std::string(FG_RECORDED_DIR) + "/" + file;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    std::string all;
+    if (!readFile(path.c_str(), &all)) {
         ADD_FAILURE() << path;
         return sections;
     }
-    std::string all;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        all.append(buffer, got);
-    }
-    std::fclose(f);
     size_t at = 0;
     while (at < all.size()) {
         size_t end = all.find('\n', at);
