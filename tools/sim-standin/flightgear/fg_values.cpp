@@ -79,11 +79,8 @@ void setUpFgNav(FgNav* nav, int receiver) {
     nav->receiver = receiver;
     for (int i = 0; i < FgInputCount; ++i) {
         const FgProperty& p = fgProperties[i];
-        // The paths are fixed and short; the receiver index is 0 or 1.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        // The table's paths are short and hold at most one "%d".
         std::snprintf(nav->path[i], FgPathMax, p.path, receiver);
-#pragma GCC diagnostic pop
         dropFirstIndices(nav->path[i], nav->pushed[i], FgPathMax);
     }
 }
@@ -195,8 +192,8 @@ size_t formatFgValueTable(char* out, size_t cap) {
             if (p.feeds != f) {
                 continue;
             }
-            char path[FgPathMax + 8];
-            dropFirstIndices(p.path, path, sizeof path); // never has "[0]"; copies
+            char path[FgPathMax];
+            std::snprintf(path, sizeof path, "%s", p.path);
             char* n = std::strstr(path, "%d");
             if (n) {
                 n[0] = 'N';
