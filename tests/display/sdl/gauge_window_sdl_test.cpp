@@ -17,6 +17,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <poll.h>
 #include <vector>
 
 namespace {
@@ -315,6 +316,39 @@ TEST_F(GaugeWindowTest, CloseRequestFromTheServerIsTheCloseEventAndKeepsTheWindo
         EXPECT_NE(pollEvent(), WindowEventClose);
     }
     EXPECT_TRUE(SDL_GetWindowFlags(theSdlWindow()) & SDL_WINDOW_SHOWN);
+}
+
+// The poll pumps SDL's events only when something may wait: an event the X
+// server sent must come out as soon as it has arrived, not at the pump that
+// is due every so many polls anyway.
+TEST_F(GaugeWindowTest, AnEventThatArrivedComesOutAtTheNextPollWithoutWaitingForAPump) {
+    drainEvents();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(theSdlWindow(), &info));
+    Window xw = info.info.x11.window;
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xw;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, xw, False, NoEventMask, &e);
+    XSync(d, False);
+    XCloseDisplay(d);
+    // Until it has reached the gauge's connection; then no more than the one
+    // SDL event a poll handles before it.
+    pollfd p{ConnectionNumber(info.info.x11.display), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, DeadlineMs), 1);
+    std::vector<int> seen;
+    for (int i = 0; i < 3 && (seen.empty() || seen.back() != WindowEventClose); ++i) {
+        seen.push_back(pollEvent());
+    }
+    EXPECT_EQ(seen.back(), WindowEventClose) << "seen only at a later pump";
 }
 
 TEST_F(GaugeWindowTest, QueueMergesOnlyAnEventEqualToTheNewestWaiting) {
