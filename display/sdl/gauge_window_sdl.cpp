@@ -18,6 +18,9 @@
 // event equal to the newest one still waiting is not queued again. A poll
 // returns the oldest of those, or else handles at most one SDL event and never
 // waits. Main thread only; one window per run.
+//
+// Failures to open the window or its surface are reported on standard error
+// with SDL's reason; the user is shown the program's message box only.
 #include "display/gauge_window.h"
 #include "display/sdl/frame_x11.h"
 #include "display/sdl/text_1252.h"
@@ -134,19 +137,62 @@ bool isDesktopDriver(const char* name) {
     return true;
 }
 
+const char* environmentText(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value ? value : "";
+}
+
+bool displayNamed() {
+    return *environmentText("DISPLAY") || *environmentText("WAYLAND_DISPLAY");
+}
+
+bool startVideoOnce() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!isDesktopDriver(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // SDL keeps no reason of the desktop drivers it tried.
+        if (displayNamed()) {
+            SDL_SetError("no desktop display answers (DISPLAY \"%s\", WAYLAND_DISPLAY \"%s\"); "
+                         "SDL found only its \"%s\" video driver",
+                         environmentText("DISPLAY"), environmentText("WAYLAND_DISPLAY"),
+                         driver ? driver : "");
+        } else {
+            SDL_SetError("no desktop display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        }
+        return false;
+    }
+    return true;
+}
+
+// An X server that is not told otherwise resets when its last client leaves
+// and drops the connections that arrive meanwhile (a bare Xvfb, where short
+// clients come and go): SDL then sees no X display at all. A display that is
+// named is therefore tried a few times; the reset is over within milliseconds.
+constexpr int VideoAttempts = 5;
+constexpr Uint32 VideoRetryMs = 20;
+
 bool startVideo() {
     if (display.videoReady) {
         return true;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return false;
+    const int attempts = displayNamed() ? VideoAttempts : 1;
+    for (int i = 0; i < attempts; ++i) {
+        if (i > 0) {
+            SDL_Delay(VideoRetryMs);
+        }
+        if (startVideoOnce()) {
+            display.videoReady = true;
+            return true;
+        }
     }
-    if (!isDesktopDriver(SDL_GetCurrentVideoDriver())) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
-    display.videoReady = true;
-    return true;
+    return false;
+}
+
+void reportFailure(const char* what) {
+    std::fprintf(stderr, "vor-tavrin: %s: %s\n", what, SDL_GetError());
 }
 
 void frameExtents(SDL_Window* w, int* left, int* top) {
@@ -200,7 +246,11 @@ void prepareDirect3D() {
 }
 
 GaugeWindow* openGaugeWindow(const char* title, int32_t x, int32_t y) {
-    if (display.windowOpen || !startVideo()) {
+    if (display.windowOpen) {
+        return nullptr;
+    }
+    if (!startVideo()) {
+        reportFailure("cannot open the window");
         return nullptr;
     }
     int32_t wantX = clampPosition(x);
@@ -220,6 +270,7 @@ GaugeWindow* openGaugeWindow(const char* title, int32_t x, int32_t y) {
     SDL_Window* w = SDL_CreateWindow(caption, wantX, wantY, GaugeClientWidth, GaugeClientHeight,
                                      SDL_WINDOW_HIDDEN);
     if (!w) {
+        reportFailure("cannot open the window");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         display.videoReady = false;
         return nullptr;
@@ -250,9 +301,11 @@ bool openSurface(GaugeWindow* window) {
         display.renderer = SDL_CreateRenderer(window->sdl, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!display.renderer) {
+        reportFailure("cannot open the drawing surface");
         return false;
     }
     if (!makeTexture()) {
+        reportFailure("cannot open the drawing surface");
         SDL_DestroyRenderer(display.renderer);
         display.renderer = nullptr;
         return false;

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# gauge_program_x11_test.sh MODE VOR_TAVRIN X11_PROBE - the real native
-# program on an X display, as a user runs it, in a fresh working directory.
+# gauge_program_x11_test.sh MODE VOR_TAVRIN X11_PROBE X11_RESET_PROXY - the
+# real native program on an X display, as a user runs it, in a fresh working
+# directory.
 #
 #   plain      on $DISPLAY when set (scripts/test.sh), else on an Xvfb of its
 #              own; no window manager, so the frame is the client area
 #   openbox    on an Xvfb of its own with openbox: the frame has a title bar
-#   nodisplay  no display at all: the program ends by itself with exit code 0
-#              and leaves "Brivane.ini" as it was
+#   reset      through a display that drops the first connection, as an X
+#              server does while it resets: the window opens all the same
+#   nodisplay  no display, or one that does not answer: the program says why
+#              on standard error, ends by itself with exit code 0 and leaves
+#              "Brivane.ini" as it was
 #
 # Checks the title, the 300 x 300 client area, the frame at the position read
 # from "Brivane.ini" (0,0 without it), a move made from outside, the close
@@ -19,6 +23,7 @@ set -uo pipefail
 mode=$1
 program=$2
 probe=$3
+reset_proxy=$4
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../../../scripts/lib/xvfb.sh"
 
@@ -26,6 +31,7 @@ shot="$PWD/gauge_program_x11_$mode.png"
 work="$(mktemp -d)"
 gauge_pid=
 openbox_pid=
+proxy_pid=
 own_xvfb=
 failures=0
 settings_written=1
@@ -35,10 +41,13 @@ cleanup() {
         kill "$gauge_pid" 2>/dev/null
         wait "$gauge_pid" 2>/dev/null
     fi
-    if [[ -n "$openbox_pid" ]]; then
-        kill "$openbox_pid" 2>/dev/null
-        wait "$openbox_pid" 2>/dev/null
-    fi
+    local p
+    for p in "$openbox_pid" "$proxy_pid"; do
+        if [[ -n "$p" ]]; then
+            kill "$p" 2>/dev/null
+            wait "$p" 2>/dev/null
+        fi
+    done
     if [[ -n "$own_xvfb" ]]; then stop_xvfb; fi
     rm -rf "$work"
 }
@@ -72,10 +81,14 @@ find_window() {
 }
 
 runs=0
+gauge_display= # the display the gauge is given, when not $DISPLAY
 start_gauge() {
     runs=$((runs + 1))
     echo "run $runs: Brivane.ini $(tr '\r\n' ' ;' <"$work/Brivane.ini" 2>/dev/null || echo absent)"
-    (cd "$work" && exec "$program") &
+    (
+        if [[ -n "$gauge_display" ]]; then export DISPLAY="$gauge_display"; fi
+        cd "$work" && exec "$program"
+    ) &
     gauge_pid=$!
     if ! until_true 60 find_window; then
         fail "no window titled 'VOR Tavrin - 1.01' appeared"
@@ -184,7 +197,7 @@ openbox)
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     openbox_pid=$!
     if ! until_true 30 wm_ready; then
-        fail "openbox did not start on $DISPLAY (Xvfb $XVFB_PID, lock $(cat "/tmp/.X${DISPLAY#:}-lock"))"
+        fail "openbox did not start on $DISPLAY (Xvfb $XVFB_PID)"
         cat "$work/openbox.log" >&2
         exit 1
     fi
@@ -215,16 +228,40 @@ openbox)
         close_gauge 400 300
     fi
     ;;
+reset)
+    start_xvfb || exit 1
+    own_xvfb=1
+    "$reset_proxy" 1 >"$work/proxy.out" &
+    proxy_pid=$!
+    until_true 30 grep -q '^[0-9]' "$work/proxy.out" || { fail "the proxy did not start"; exit 1; }
+    gauge_display=":$(head -n 1 "$work/proxy.out")"
+    start_gauge || exit 1
+    check_title
+    expect_at 0 0 "opened through a display that dropped the first connection"
+    screenshot
+    close_gauge 0 0
+    ;;
 nodisplay)
-    for with_file in 0 1; do
-        rm -f "$work/Brivane.ini"
-        if ((with_file)); then write_settings 0 77 88; fi
-        before=$(od -c "$work/Brivane.ini" 2>/dev/null)
-        (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY timeout -s KILL 60 "$program") >/dev/null 2>&1
-        rc=$?
-        [[ $rc -eq 0 ]] || fail "exit code $rc without a display (file present: $with_file)"
-        after=$(od -c "$work/Brivane.ini" 2>/dev/null)
-        [[ "$before" == "$after" ]] || fail "Brivane.ini changed without a display: '$after'"
+    # None at all, then a display named that no server answers (numbers
+    # this high are left alone by the other tests' servers and proxies).
+    free=900
+    while display_taken "$free"; do free=$((free + 1)); done
+    for display in "" ":$free"; do
+        for with_file in 0 1; do
+            rm -f "$work/Brivane.ini"
+            if ((with_file)); then write_settings 0 77 88; fi
+            before=$(od -c "$work/Brivane.ini" 2>/dev/null)
+            if [[ -n "$display" ]]; then set_display=(DISPLAY="$display"); else set_display=(-u DISPLAY); fi
+            (cd "$work" && exec env -u WAYLAND_DISPLAY "${set_display[@]}" \
+                timeout -s KILL 60 "$program") >/dev/null 2>"$work/stderr"
+            rc=$?
+            what="DISPLAY '$display', file present: $with_file"
+            [[ $rc -eq 0 ]] || fail "exit code $rc ($what)"
+            after=$(od -c "$work/Brivane.ini" 2>/dev/null)
+            [[ "$before" == "$after" ]] || fail "Brivane.ini changed ($what): '$after'"
+            grep -q '^vor-tavrin: cannot open the window: no desktop display' "$work/stderr" ||
+                fail "no reason on standard error ($what): $(cat "$work/stderr")"
+        done
     done
     ;;
 *)
