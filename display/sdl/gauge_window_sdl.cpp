@@ -17,11 +17,14 @@
 // of SDL's queue as they arrive and keeps them in a queue of our own, where an
 // event equal to the newest one still waiting is not queued again. A poll
 // returns the oldest of those, or else handles at most one SDL event and never
-// waits. Main thread only; one window per run.
+// waits. While the window is open, SIGINT, SIGTERM and SIGHUP come out as its
+// close event in their turn (close_signals.h). Main thread only; one window
+// per run.
 //
 // Failures to open the window or its surface are reported on standard error
 // with SDL's reason; the user is shown the program's message box only.
 #include "display/gauge_window.h"
+#include "display/sdl/close_signals.h"
 #include "display/sdl/frame_x11.h"
 #include "display/sdl/text_1252.h"
 #include "display/soft/soft_surface.h"
@@ -233,11 +236,11 @@ uint32_t* softSurfacePixels() {
 }
 
 void prepareDirect3D() {
-    // A gauge beside the simulator must not keep the screen saver away, ask
-    // compositors to stop compositing the desktop, or turn Ctrl+C and SIGTERM
-    // into a normal close (a forced end stores nothing).
+    // A gauge beside the simulator must not keep the screen saver away or
+    // ask compositors to stop compositing the desktop.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The close signals are ours (SDL's own would miss SIGHUP).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's framebuffer as X11 itself offers it (MIT-SHM), not through
     // a GL renderer behind the scenes: a GL driver costs tens of megabytes of
@@ -281,6 +284,7 @@ GaugeWindow* openGaugeWindow(const char* title, int32_t x, int32_t y) {
     display.queue = EventQueue{};
     display.windowOpen = true;
     SDL_SetEventFilter(filterEvent, nullptr);
+    catchCloseSignals();
     SDL_RaiseWindow(w);
     return &display.window;
 }
@@ -326,6 +330,16 @@ void makeTopmost(GaugeWindow* window) {
 int pollEvent() {
     if (!display.windowOpen) {
         return WindowEventNone;
+    }
+    if (takeCloseSignal()) {
+        // What the window system did before the signal (a move) comes out
+        // first; the quit request becomes the close event in its turn.
+        syncWithWindowSystem(display.window.sdl);
+        SDL_PumpEvents();
+        SDL_Event quit;
+        std::memset(&quit, 0, sizeof quit);
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
     }
     int queued = takeQueuedEvent();
     if (queued != WindowEventNone) {
@@ -387,6 +401,7 @@ void destroyGaugeWindow(GaugeWindow* window) {
         return;
     }
     closeSurface();
+    releaseCloseSignals();
     SDL_SetEventFilter(nullptr, nullptr);
     SDL_DestroyWindow(window->sdl);
     display.windowOpen = false;
@@ -401,6 +416,8 @@ void showMessageBox(GaugeWindow* owner, const char* caption, const char* text) {
     char text8[1024];
     windows1252ToUtf8(caption, caption8, sizeof caption8);
     windows1252ToUtf8(text, text8, sizeof text8);
+    // The message ends the run: a signal meanwhile ends it as it always did.
+    releaseCloseSignals();
     // With no display there is nowhere to show a box, and SDL's X11 box would
     // fork this (threaded) process to try: say it on the terminal instead.
     if (!startVideo()) {

@@ -8,6 +8,8 @@
 #   openbox    on an Xvfb of its own with openbox: the frame has a title bar
 #   reset      through a display that drops the first connection, as an X
 #              server does while it resets: the window opens all the same
+#   signals    SIGINT, SIGTERM and SIGHUP close it as the close box does; one
+#              it was started ignoring (nohup) stays ignored
 #   nodisplay  no display, or one that does not answer: the program says why
 #              on standard error, ends by itself with exit code 0 and leaves
 #              "Brivane.ini" as it was
@@ -82,10 +84,11 @@ find_window() {
 
 runs=0
 gauge_display= # the display the gauge is given, when not $DISPLAY
-start_gauge() {
+start_gauge() { # [ARGUMENTS of trap for the gauge's signals]
     runs=$((runs + 1))
     echo "run $runs: Brivane.ini $(tr '\r\n' ' ;' <"$work/Brivane.ini" 2>/dev/null || echo absent)"
     (
+        if (($#)); then trap "$@"; fi
         if [[ -n "$gauge_display" ]]; then export DISPLAY="$gauge_display"; fi
         cd "$work" && exec "$program"
     ) &
@@ -110,10 +113,16 @@ expect_at() { # x y what
 
 gauge_ended() { ! kill -0 "$gauge_pid" 2>/dev/null; }
 
-close_gauge() { # expected x y in the file
-    "$probe" close "$window_id" || fail "close request not sent"
+close_gauge() { # X Y [SIGNAL]: the close request, or SIGNAL; X Y expected in the file
+    local how="the close request"
+    if [[ -n "${3:-}" ]]; then
+        how="SIG$3"
+        kill -s "$3" "$gauge_pid" || fail "$how not sent"
+    else
+        "$probe" close "$window_id" || fail "close request not sent"
+    fi
     if ! until_true 60 gauge_ended; then
-        fail "still running 60 s after the close request"
+        fail "still running 60 s after $how"
         kill "$gauge_pid"
         wait "$gauge_pid"
         gauge_pid=
@@ -122,7 +131,7 @@ close_gauge() { # expected x y in the file
     wait "$gauge_pid"
     local rc=$?
     gauge_pid=
-    [[ $rc -eq 0 ]] || fail "exit code $rc after a close request"
+    [[ $rc -eq 0 ]] || fail "exit code $rc after $how"
     if [[ ! -e "$work/Brivane.ini" ]]; then
         settings_written=0
         return
@@ -130,7 +139,7 @@ close_gauge() { # expected x y in the file
     local expected
     expected=$(printf '[system]\r\nlight = 1\r\nPosWindowX = %s\r\nPosWindowY = %s\r\n' "$1" "$2" | od -c)
     if [[ "$(od -c <"$work/Brivane.ini")" != "$expected" ]]; then
-        fail "Brivane.ini after closing at $1,$2 holds: $(od -c <"$work/Brivane.ini")"
+        fail "Brivane.ini after $how at $1,$2 holds: $(od -c <"$work/Brivane.ini")"
     fi
 }
 
@@ -240,6 +249,31 @@ reset)
     expect_at 0 0 "opened through a display that dropped the first connection"
     screenshot
     close_gauge 0 0
+    ;;
+signals)
+    start_xvfb || exit 1
+    own_xvfb=1
+    # Each signal closes a run that was moved: the file holds where it went.
+    # SIGINT as a terminal sends it (a script's background job would start
+    # with it ignored).
+    x=0 y=0
+    for sig in INT TERM HUP; do
+        start_gauge - INT || exit 1
+        expect_at "$x" "$y" "restored before SIG$sig"
+        x=$((x + 111)) y=$((y + 77))
+        xdotool windowmove "$window_id" "$x" "$y"
+        expect_at "$x" "$y" "moved before SIG$sig"
+        close_gauge "$x" "$y" "$sig"
+    done
+    if ((settings_written)); then
+        # Started ignoring SIGHUP (nohup): still there after one, so moved
+        # and closed normally.
+        start_gauge '' HUP || exit 1
+        kill -s HUP "$gauge_pid"
+        xdotool windowmove "$window_id" 250 200
+        expect_at 250 200 "moved after an ignored SIGHUP"
+        close_gauge 250 200
+    fi
     ;;
 nodisplay)
     # None at all, then a display named that no server answers (numbers
