@@ -20,7 +20,10 @@ start_gauge() {
     wid=
     local deadline=$((SECONDS + 20))
     while [[ -z "$wid" ]]; do
-        wid="$(xdotool search --name '^VOR Tavrin - 1\.01$' 2>/dev/null | head -n1 || true)"
+        # By PID: the window of the run before may not be gone from the
+        # server yet when its process is.
+        wid="$(xdotool search --all --onlyvisible --pid "$gauge_pid" --name '^VOR Tavrin - 1\.01$' \
+            2>/dev/null | head -n1 || true)"
         if ((SECONDS > deadline)); then
             echo "the gauge window did not appear: $(cat "$E2E_WORK/gauge-$gauge_runs.log")"
             E2E_FAILED=$((E2E_FAILED + 1))
