@@ -26,6 +26,8 @@ start_gauge() {
             2>/dev/null | head -n1 || true)"
         if ((SECONDS > deadline)); then
             echo "the gauge window did not appear: $(cat "$E2E_WORK/gauge-$gauge_runs.log")"
+            kill -0 "$gauge_pid" 2>/dev/null && echo "  the gauge (PID $gauge_pid) still runs"
+            xwininfo -root -tree | sed 's/^/  /'
             E2E_FAILED=$((E2E_FAILED + 1))
             return 1
         fi
