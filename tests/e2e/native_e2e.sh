@@ -26,7 +26,12 @@ start_gauge() {
             2>/dev/null | head -n1 || true)"
         if ((SECONDS > deadline)); then
             echo "the gauge window did not appear: $(cat "$E2E_WORK/gauge-$gauge_runs.log")"
-            kill -0 "$gauge_pid" 2>/dev/null && echo "  the gauge (PID $gauge_pid) still runs"
+            if kill -0 "$gauge_pid" 2>/dev/null; then
+                echo "  the gauge (PID $gauge_pid) still runs: $(grep State /proc/"$gauge_pid"/status)"
+                if command -v gdb >/dev/null; then
+                    gdb -p "$gauge_pid" -batch -ex 'thread apply all bt' 2>&1 | grep -E '^(#|Thread)' | sed 's/^/  /'
+                fi
+            fi
             xwininfo -root -tree | sed 's/^/  /'
             E2E_FAILED=$((E2E_FAILED + 1))
             return 1

@@ -95,7 +95,12 @@ start_gauge() { # [ARGUMENTS of trap for the gauge's signals]
     gauge_pid=$!
     if ! until_true 60 find_window; then
         fail "no window titled 'VOR Tavrin - 1.01' appeared"
-        kill -0 "$gauge_pid" 2>/dev/null && echo "the program still runs" >&2
+        if kill -0 "$gauge_pid" 2>/dev/null; then
+            echo "the program still runs: $(grep State /proc/"$gauge_pid"/status)" >&2
+            if command -v gdb >/dev/null; then
+                gdb -p "$gauge_pid" -batch -ex 'thread apply all bt' 2>&1 | grep -E '^(#|Thread)' >&2
+            fi
+        fi
         xwininfo -root -tree >&2
         return 1
     fi
