@@ -5,8 +5,7 @@
 #include "app/instrument_state.h"
 #include "app/pause.h"
 #include "display/gauge_window.h"
-#include "display/sprite_compositor.h"
-#include "gauge/gauge_artwork.h"
+#include "gauge/gauge_drawing.h"
 #include "gauge/gauge_renderer.h"
 #include "settings/settings.h"
 #include "simlink/link_threads.h"
@@ -14,7 +13,8 @@
 const char* const VersionText = "1.01";
 const char* const WindowTitle = "VOR Tavrin - 1.01";
 const char* const FailureCaption = "Erreur";
-const char* const FailureText = "Impossible d'ouvrir un \xE9" "cran dans la fen\xEAtre!";
+const char* const FailureText = "Impossible d'ouvrir un \xE9"
+                                "cran dans la fen\xEAtre!";
 
 namespace {
 
@@ -22,44 +22,27 @@ GaugeWindow* gaugeWindow = nullptr;
 
 void failStartup() {
     showMessageBox(gaugeWindow, FailureCaption, FailureText);
-    releaseAllSprites();
-    closeSurface();
-    if (gaugeWindow) {
-        destroyGaugeWindow(gaugeWindow);
-        gaugeWindow = nullptr;
-    }
+    closeGaugeDrawing(gaugeWindow);
+    gaugeWindow = nullptr;
 }
 
 bool startGauge() {
     resetInstrumentState();
     startLinkThreads();
-    prepareDirect3D();
-    prepareSpriteDrawing();
+    prepareGaugeDrawing();
     loadSettings();
-    gaugeWindow = openGaugeWindow(WindowTitle, settings.windowX, settings.windowY);
-    // Without a window there is nothing to draw on: same message, same end.
-    if (!gaugeWindow) {
+    // No window or no surface: the message, then the end, nothing saved.
+    if (!openGaugeDrawing(WindowTitle, settings.windowX, settings.windowY, &gaugeWindow)) {
         failStartup();
         return false;
     }
-    setWindowBackground(gaugeWindow);
-    if (!openSurface(gaugeWindow)) {
-        failStartup();
-        return false;
-    }
-    makeTopmost(gaugeWindow);
-    loadGaugeArtwork();
-    setSmoothFiltering(true);
-    setNeedleScales();
     drawGauge(); // lastDrawn stays as it is
     return true;
 }
 
 void shutDownGauge() {
     saveSettings();
-    releaseAllSprites();
-    closeSurface();
-    destroyGaugeWindow(gaugeWindow);
+    closeGaugeDrawing(gaugeWindow);
     gaugeWindow = nullptr;
     // The link threads are neither stopped nor joined: the process end ends them.
 }

@@ -7,7 +7,9 @@
 // other ordering between fields is promised or needed.
 //
 // lastDrawn is the main loop's private copy as of the last frame it ordered;
-// copyIfChanged() is the once-per-pass change test.
+// copyIfChanged() is the once-per-pass change test. InstrumentValues holds
+// the seven fields as plain values, and setInstrumentState() stores them all
+// (tools and tests that draw a given state).
 #pragma once
 
 #include <atomic>
@@ -33,6 +35,29 @@ struct LastDrawnState {
     uint16_t gsFlag;
 };
 
+// The seven fields as plain values, for setting the whole state at once.
+struct InstrumentValues {
+    int8_t connected;
+    uint16_t lights;
+    int8_t toFrom;
+    int8_t locNeedle;
+    uint16_t obsDegrees;
+    int8_t gsNeedle;
+    uint16_t gsFlag;
+};
+
+// Names one field, so that tables (the poll table, the tools' options) can
+// say which field an entry is about.
+enum class InstrumentField : uint8_t {
+    Connected,
+    Lights,
+    ToFrom,
+    LocNeedle,
+    ObsDegrees,
+    GsNeedle,
+    GsFlag,
+};
+
 // One indivisible access of each field's own width, without a lock.
 static_assert(std::atomic<int8_t>::is_always_lock_free);
 static_assert(std::atomic<uint16_t>::is_always_lock_free);
@@ -42,11 +67,15 @@ extern InstrumentState instrumentState;
 extern LastDrawnState lastDrawn;
 
 // Relaxed single-field accessors, so that call sites read as plain loads.
-inline int8_t loadField(const std::atomic<int8_t>& f) { return f.load(std::memory_order_relaxed); }
+inline int8_t loadField(const std::atomic<int8_t>& f) {
+    return f.load(std::memory_order_relaxed);
+}
 inline uint16_t loadField(const std::atomic<uint16_t>& f) {
     return f.load(std::memory_order_relaxed);
 }
-inline void storeField(std::atomic<int8_t>& f, int8_t v) { f.store(v, std::memory_order_relaxed); }
+inline void storeField(std::atomic<int8_t>& f, int8_t v) {
+    f.store(v, std::memory_order_relaxed);
+}
 inline void storeField(std::atomic<uint16_t>& f, uint16_t v) {
     f.store(v, std::memory_order_relaxed);
 }
@@ -55,6 +84,16 @@ inline void storeField(std::atomic<uint16_t>& f, uint16_t v) {
 // stopping at the first difference. On a difference it reads every field again
 // into lastDrawn and returns true; the caller then draws a frame.
 bool copyIfChanged();
+
+// Stores every field of instrumentState from values, one store each.
+void setInstrumentState(const InstrumentValues& values);
+// Stores one field of instrumentState from values.
+void storeInstrumentField(InstrumentField field, const InstrumentValues& values);
+// Where one field lies in a values record, and its value widened to 32 bits.
+void* instrumentValueAddress(InstrumentValues* values, InstrumentField field);
+int32_t instrumentValue(const InstrumentValues& values, InstrumentField field);
+// Sets one field of a values record, narrowed to the field's type.
+void setInstrumentValue(InstrumentValues* values, InstrumentField field, int32_t value);
 
 // Zeroes both records (start-up state; also used by tests).
 void resetInstrumentState();

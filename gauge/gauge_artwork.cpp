@@ -1,8 +1,10 @@
 // gauge_artwork.cpp - loadGaugeArtwork: the eleven built-in images as sprites.
 //
 // Each image is decoded from its embedded PNG bytes, handed to createSprite
-// and its buffer freed at once: the sprite's texture keeps the only copy.
-// A failure leaves the slot 0 and the next image is loaded all the same.
+// and its buffer freed at once: every sprite keeps a copy of its own (the
+// Direct3D 9 compositor beside the texture, to make it again on a new
+// device). A failure leaves the slot 0 and the next image is loaded all the
+// same.
 #include "gauge/gauge_artwork.h"
 
 #include "gauge/embedded_art.h"

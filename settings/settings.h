@@ -8,9 +8,11 @@
 // The file is "Brivane.ini" by relative name, so it lives in the current
 // working directory. A save replaces it in one step (a temporary file beside
 // it, flushed, then renamed over it): a crash or a full disk during the save
-// leaves the previous file whole. A read-only file is read but never
-// replaced. Values beyond the 32-bit range saturate; lightEnabled keeps the
-// low 8 bits of the value read, as a signed byte (256 reads as 0, 255 as -1).
+// leaves the previous file whole, and the temporary files that such crashes
+// leave are removed by a later save. A read-only file is read but never
+// replaced, and nothing beside it is touched. Values beyond the 32-bit range
+// saturate; lightEnabled keeps the low 8 bits of the value read, as a signed
+// byte (256 reads as 0, 255 as -1).
 #pragma once
 
 #include <cstdint>

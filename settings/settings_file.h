@@ -10,7 +10,8 @@
 // leaves either the old file or the new one, never a truncated mix. On any
 // failure the temporary file is removed and the target is left as it was. A
 // crash between writing and renaming can leave a "<name>.<...>.tmp" file
-// behind; nothing reads those.
+// behind; nothing reads those, and the next replace of the same name removes
+// the ones whose process has ended (temp_files.h).
 //
 // Implemented in posix/settings_file_posix.cpp and win32/settings_file_win32.cpp.
 #pragma once
@@ -41,10 +42,13 @@ bool isFileReadOnly(const char* name);
 // Puts exactly `size` bytes at `data` into `name`, in one step. Refuses (false,
 // nothing changed) a read-only target, as well as whatever the platform
 // refuses: a directory in the way, an unwritable directory, a target held
-// open without sharing.
+// open without sharing. One call at a time in a process: a call takes the
+// files of its own process id beside `name` for leftovers.
 bool replaceFileAtomically(const char* name, const char* data, size_t size);
 
-// Test seam, null in the program: when set, replaceFileAtomically() calls it
-// once the temporary file `tempName` is complete and flushed, just before the
-// rename. Returning false abandons the save there, as a failed rename would.
-extern bool (*beforeFileReplace)(const char* tempName);
+// Link-time seam for the tests: replaceFileAtomically() calls it once the
+// temporary file `tempName` is complete and flushed, just before the rename;
+// false abandons the save there, as a failed rename would. The program gets
+// replace_seam.cpp's, which returns true; a test that defines its own links
+// that one instead (the library's object is then left out).
+bool beforeFileReplace(const char* tempName);

@@ -10,6 +10,7 @@
 #include "app/instrument_state.h"
 #include "app/pause.h"
 #include "simlink/link_platform.h"
+#include "simlink/poll_table.h"
 #include "simlink/sim_ipc_client.h"
 
 #include <atomic>
@@ -24,22 +25,29 @@ constexpr uint32_t PollerPauseMilliseconds = 1;
 
 // Destinations of the poll table's reads; one poller at a time uses them.
 // gsFlag's high byte is never read into and stays 0 from program start.
-struct PolledValues {
-    int8_t toFrom;
-    int8_t locNeedle;
-    uint16_t obsDegrees;
-    uint16_t gsFlag;
-    int8_t gsNeedle;
-    uint16_t lights;
-};
-PolledValues polled;
+InstrumentValues polled;
 
 LinkThread connectorThread = 0;
 LinkThread pollerThread = 0; // the main thread's alone
 
+// Counted at a poller's start and end, never per cycle: a few atomic
+// operations per link-up. Only from inside the procedure can the tests see
+// that two pollers never run at once; a link-time seam would need a second
+// copy of each platform's thread services for the same observation.
 std::atomic<int32_t> pollersRunning{0};
 std::atomic<int32_t> mostPollersRunning{0};
 std::atomic<uint32_t> pollersStarted{0};
+
+void notePollerIn() {
+    int32_t running = pollersRunning.fetch_add(1) + 1;
+    int32_t most = mostPollersRunning.load();
+    while (running > most && !mostPollersRunning.compare_exchange_weak(most, running)) {
+    }
+}
+
+void notePollerOut() {
+    pollersRunning.fetch_sub(1);
+}
 
 bool linkConnected() {
     return loadField(instrumentState.connected) != 0;
@@ -61,31 +69,19 @@ void ConnectorThread() {
 }
 
 void pollOnce() {
-    // The poll table, in its order: offset, bytes, destination.
-    SimIpcClient::read(0x0C4B, 1, &polled.toFrom, &linkResult);
-    SimIpcClient::read(0x0C48, 1, &polled.locNeedle, &linkResult);
-    SimIpcClient::read(0x0C4E, 2, &polled.obsDegrees, &linkResult);
-    SimIpcClient::read(0x0C4C, 1, &polled.gsFlag, &linkResult); // its low-order byte
-    SimIpcClient::read(0x0C49, 1, &polled.gsNeedle, &linkResult);
-    SimIpcClient::read(0x0D0C, 2, &polled.lights, &linkResult);
+    queuePollReads(&polled, &linkResult);
     if (!SimIpcClient::process(&linkResult)) {
         SimIpcClient::close();
         setConnected(false);
         return;
     }
-    storeField(instrumentState.toFrom, polled.toFrom);
-    storeField(instrumentState.locNeedle, polled.locNeedle);
-    storeField(instrumentState.obsDegrees, polled.obsDegrees);
-    storeField(instrumentState.gsFlag, polled.gsFlag);
-    storeField(instrumentState.gsNeedle, polled.gsNeedle);
-    storeField(instrumentState.lights, polled.lights);
+    for (const PollEntry& e : pollTable) {
+        storeInstrumentField(e.field, polled);
+    }
 }
 
 void PollerThread() {
-    int32_t running = pollersRunning.fetch_add(1) + 1;
-    int32_t most = mostPollersRunning.load();
-    while (running > most && !mostPollersRunning.compare_exchange_weak(most, running)) {
-    }
+    notePollerIn();
     // The test of connected is made without the lock; a link lost during the
     // pause ends the thread here, unless ConnectorThread has opened it again.
     while (linkConnected()) {
@@ -94,7 +90,7 @@ void PollerThread() {
         unlockLinkMutex(linkMutex);
         pauseMilliseconds(PollerPauseMilliseconds);
     }
-    pollersRunning.fetch_sub(1);
+    notePollerOut();
 }
 
 } // namespace

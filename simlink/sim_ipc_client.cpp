@@ -18,7 +18,6 @@ namespace {
 
 const char* const PrimaryClass = "UIPCMAIN";
 const char* const FallbackClass = "FS98MAIN";
-const char* const MessageName = "FsasmLib:IPC";
 
 constexpr uint32_t SendAttempts = 9;
 constexpr uint32_t SendTimeoutMilliseconds = 2000;
@@ -32,9 +31,6 @@ constexpr uint32_t OffsetClientVersion = 0x330A;
 constexpr uint32_t LowestServerVersion = 0x19980005;
 constexpr uint32_t SimulatorMarkMask = 0xFFFF0000;
 constexpr uint32_t SimulatorMark = 0xFADE0000;
-
-constexpr uint32_t ReadHeaderSize = 16;
-constexpr uint32_t WriteHeaderSize = 12;
 
 void putU32(uint8_t* at, uint32_t value) {
     at[0] = static_cast<uint8_t>(value);
@@ -53,12 +49,11 @@ uint32_t usedBytes() {
     return static_cast<uint32_t>(state.cursor - state.block);
 }
 
-// Every record, a write too, is held to the read's 16-byte bound. Summed in
-// 64 bits: a size near 2^32 must not wrap round into "fits". While that bound
-// holds the notes can never run out; the second test only guards the array.
+// Every record, a write too, is held to the read's 16-byte bound, and that
+// byte bound is the only limit: the notes are sized for the most records it
+// admits. Summed in 64 bits: a size near 2^32 must not wrap round into "fits".
 bool fits(uint32_t size) {
-    return uint64_t{usedBytes()} + size + ReadHeaderSize <= QueueLimit &&
-           state.queuedCount < MaxQueuedRecords;
+    return uint64_t{usedBytes()} + size + ReadHeaderSize <= QueueLimit;
 }
 
 void note(uint32_t command, uint32_t size, void* destination) {

@@ -48,10 +48,18 @@ enum SimIpcResult : uint32_t {
 constexpr uint32_t BlockSize = 0x8000;
 constexpr uint32_t QueueLimit = 0x7F00;
 constexpr uint16_t ClientVersion = 2002;
+// The registered message that has the server serve a block.
+constexpr const char* MessageName = "FsasmLib:IPC";
 
-// Every record reserves at least 16 bytes of QueueLimit (a write is held to
-// the read's bound), so one batch never holds more records than this.
-constexpr uint32_t MaxQueuedRecords = QueueLimit / 16;
+constexpr uint32_t ReadHeaderSize = 16;
+constexpr uint32_t WriteHeaderSize = 12;
+
+// The most records one batch can hold under the byte bound alone: writes of
+// no data, 12 bytes each, every one admitted while used + 16 <= QueueLimit
+// (a write is held to the read's bound). 2,709 of them.
+constexpr uint32_t MaxQueuedRecords = (QueueLimit - ReadHeaderSize) / WriteHeaderSize + 1;
+static_assert((MaxQueuedRecords - 1) * WriteHeaderSize + ReadHeaderSize <= QueueLimit &&
+              MaxQueuedRecords * WriteHeaderSize + ReadHeaderSize > QueueLimit);
 
 constexpr uint32_t CommandEnd = 0;
 constexpr uint32_t CommandRead = 1;

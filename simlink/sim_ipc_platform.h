@@ -9,7 +9,11 @@
 //   simlink/posix/  our own equivalents for the native build: window classes
 //                   announced in a per-user directory, a file-backed atom
 //                   table, POSIX shared memory, and a send with a time-out
-// Tests link a fake in their place.
+// Each folder has one file a role, named alike: sim_ipc_windows_*,
+// sim_ipc_messages_*, sim_ipc_atoms_*, sim_ipc_mappings_* and
+// sim_ipc_platform_* (process id, last error, sleep). Only the client side
+// is here; the server side goes with the stand-in. Tests link a fake in
+// their place.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// gauge_window_sdl.cpp - gauge_window.h and soft_surface.h over an SDL2 window.
+// gauge_window_sdl.cpp - gauge_window.h and surface_soft.h over an SDL2 window.
 //
 // The gauge window is a fixed-size 300 x 300 SDL window; its surface is a
 // memory back buffer (X8R8G8B8) that the software compositor draws into and
@@ -14,20 +14,21 @@
 // frame is the client area.
 //
 // Events: an SDL event filter takes the window's moves and close requests out
-// of SDL's queue as they arrive and keeps them in a queue of our own, where an
-// event equal to the newest one still waiting is not queued again. A poll
-// returns the oldest of those, or else handles at most one SDL event and never
-// waits. While the window is open, SIGINT, SIGTERM and SIGHUP come out as its
-// close event in their turn (close_signals.h). Main thread only; one window
-// per run.
+// of SDL's queue as they arrive and keeps them in the display's event queue
+// (event_queue.h: an event equal to the newest one still waiting is not queued
+// again). A poll returns the oldest of those, or else handles at most one SDL
+// event and never waits. While the window is open, SIGINT, SIGTERM and SIGHUP
+// come out as its close event in their turn (close_signals.h). Main thread
+// only; one window per run.
 //
 // Failures to open the window or its surface are reported on standard error
 // with SDL's reason; the user is shown the program's message box only.
+#include "display/event_queue.h"
 #include "display/gauge_window.h"
 #include "display/sdl/close_signals.h"
 #include "display/sdl/frame_x11.h"
-#include "display/sdl/text_1252.h"
-#include "display/soft/soft_surface.h"
+#include "display/soft/surface_soft.h"
+#include "display/text_1252.h"
 
 #include <SDL.h>
 
@@ -41,14 +42,6 @@ struct GaugeWindow {
 
 namespace {
 
-// Moves and close requests waiting for pollEvent; a handful at most, since
-// equal neighbours are merged and every poll takes one off.
-struct EventQueue {
-    int events[64];
-    int head;
-    int count;
-};
-
 struct SdlDisplay {
     bool videoReady;
     GaugeWindow window;
@@ -57,7 +50,7 @@ struct SdlDisplay {
     SDL_Texture* texture;
     bool surfaceOpen;
     bool presentingGivenUp;
-    EventQueue queue;
+    WindowEventQueue queue;
 };
 
 SdlDisplay display;
@@ -78,29 +71,6 @@ int32_t clampPosition(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
-void queueEvent(int event) {
-    EventQueue& q = display.queue;
-    if (q.count > 0 && q.events[(q.head + q.count - 1) % 64] == event) {
-        return;
-    }
-    if (q.count == 64) {
-        return; // cannot happen with merged neighbours and one poll per pass
-    }
-    q.events[(q.head + q.count) % 64] = event;
-    ++q.count;
-}
-
-int takeQueuedEvent() {
-    EventQueue& q = display.queue;
-    if (q.count == 0) {
-        return WindowEventNone;
-    }
-    int e = q.events[q.head];
-    q.head = (q.head + 1) % 64;
-    --q.count;
-    return e;
-}
-
 // Runs inside SDL's pump as each event is added: returns 0 to keep an event
 // out of SDL's queue.
 int SDLCALL filterEvent(void*, SDL_Event* event) {
@@ -108,16 +78,16 @@ int SDLCALL filterEvent(void*, SDL_Event* event) {
         return 1;
     }
     if (event->type == SDL_QUIT) {
-        queueEvent(WindowEventClose);
+        queueWindowEvent(&display.queue, WindowEventClose);
         return 0;
     }
     if (event->type == SDL_WINDOWEVENT && event->window.windowID == display.window.id) {
         if (event->window.event == SDL_WINDOWEVENT_MOVED) {
-            queueEvent(WindowEventMove);
+            queueWindowEvent(&display.queue, WindowEventMove);
             return 0;
         }
         if (event->window.event == SDL_WINDOWEVENT_CLOSE) {
-            queueEvent(WindowEventClose);
+            queueWindowEvent(&display.queue, WindowEventClose);
             return 0;
         }
     }
@@ -281,7 +251,7 @@ GaugeWindow* openGaugeWindow(const char* title, int32_t x, int32_t y) {
     limitFrameToMoveAndClose(w);
     SDL_ShowWindow(w);
     display.window = GaugeWindow{w, SDL_GetWindowID(w)};
-    display.queue = EventQueue{};
+    display.queue = WindowEventQueue{};
     display.windowOpen = true;
     SDL_SetEventFilter(filterEvent, nullptr);
     catchCloseSignals();
@@ -341,14 +311,14 @@ int pollEvent() {
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     }
-    int queued = takeQueuedEvent();
+    int queued = takeWindowEvent(&display.queue);
     if (queued != WindowEventNone) {
         return queued;
     }
     SDL_Event event;
     if (!SDL_PollEvent(&event)) {
         // The pump may just have brought a move or a close.
-        return takeQueuedEvent();
+        return takeWindowEvent(&display.queue);
     }
     if (event.type == SDL_WINDOWEVENT && event.window.windowID == display.window.id &&
         (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -406,7 +376,7 @@ void destroyGaugeWindow(GaugeWindow* window) {
     SDL_DestroyWindow(window->sdl);
     display.windowOpen = false;
     display.window = GaugeWindow{};
-    display.queue = EventQueue{};
+    display.queue = WindowEventQueue{};
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     display.videoReady = false;
 }

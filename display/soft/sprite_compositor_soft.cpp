@@ -1,5 +1,5 @@
 // sprite_compositor_soft.cpp - sprite_compositor.h drawn in software into the
-// memory back buffer of soft_surface.h, through soft_raster.
+// memory back buffer of surface_soft.h, through raster_soft.
 //
 // Usage: as any SpriteCompositor: prepareSpriteDrawing once, createSprite
 // once the surface is open, then frames of beginFrame, setBlendPair,
@@ -11,8 +11,8 @@
 // side, as the texture sizes a Direct3D 9 device takes. A draw allocates
 // nothing: the vertices live on the stack and the texels were copied once.
 #include "display/gauge_window.h"
-#include "display/soft/soft_raster.h"
-#include "display/soft/soft_surface.h"
+#include "display/soft/raster_soft.h"
+#include "display/soft/surface_soft.h"
 #include "display/sprite_compositor.h"
 #include "display/sprite_quad.h"
 

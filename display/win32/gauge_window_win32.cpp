@@ -6,9 +6,12 @@
 // check), black erase once setWindowBackground ran. WM_MOVE and WM_CLOSE
 // become queued events; WM_CLOSE never destroys the window. pollEvent hands
 // out one queued event, or removes and dispatches at most one message, and
-// never waits. One window per run, main thread only.
+// never waits; first it lets a surface that gave up presenting try its device
+// again when that is due. One window per run, main thread only.
+#include "display/win32/gauge_window_win32.h"
+#include "display/event_queue.h"
 #include "display/gauge_window.h"
-#include "display/win32/win32_window.h"
+#include "display/win32/surface_d3d9.h"
 
 #include <windows.h>
 
@@ -17,53 +20,18 @@ namespace {
 const char* const GaugeWindowClass = "VorTavrinGauge";
 const DWORD GaugeWindowStyle = WS_CAPTION | WS_SYSMENU;
 
-// Events in the order they arose. An event equal to the newest one still
-// waiting is not queued again, so a burst of moves between two polls is one
-// move event. With that rule the queue can only grow by alternating events,
-// one or two per dispatched message; the bound is never reached in use, and
-// if it were, a close would still get in (it replaces the newest entry).
-struct QueuedEvent {
-    HWND window;
-    int code;
-};
-constexpr int EventQueueSize = 64;
-struct EventQueue {
-    QueuedEvent entries[EventQueueSize];
-    int first;
-    int count;
-};
-
 GaugeWindow gaugeWindowRecord;
-EventQueue eventQueue;
+WindowEventQueue eventQueue;
 bool classRegistered = false;
-
-void queueEvent(HWND window, int code) {
-    EventQueue& q = eventQueue;
-    if (q.count > 0) {
-        const QueuedEvent& newest = q.entries[(q.first + q.count - 1) % EventQueueSize];
-        if (newest.window == window && newest.code == code) {
-            return;
-        }
-    }
-    if (q.count == EventQueueSize) {
-        if (code != WindowEventClose) {
-            return;
-        }
-        q.entries[(q.first + q.count - 1) % EventQueueSize] = QueuedEvent{window, code};
-        return;
-    }
-    q.entries[(q.first + q.count) % EventQueueSize] = QueuedEvent{window, code};
-    ++q.count;
-}
 
 LRESULT CALLBACK gaugeWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_MOVE:
-        queueEvent(window, WindowEventMove);
+        queueWindowEvent(&eventQueue, WindowEventMove);
         break;
     case WM_CLOSE:
         // The main loop ends the run; the window stays until it is destroyed.
-        queueEvent(window, WindowEventClose);
+        queueWindowEvent(&eventQueue, WindowEventClose);
         return 0;
     case WM_ERASEBKGND:
         if (gaugeWindowRecord.handle == window && gaugeWindowRecord.background) {
@@ -112,7 +80,7 @@ GaugeWindow* openGaugeWindow(const char* title, int32_t x, int32_t y) {
     if (!AdjustWindowRectEx(&outer, GaugeWindowStyle, FALSE, 0)) {
         return nullptr;
     }
-    eventQueue = EventQueue{};
+    eventQueue = WindowEventQueue{};
     HWND window = CreateWindowExA(0, GaugeWindowClass, title ? title : "", GaugeWindowStyle, x, y,
                                   outer.right - outer.left, outer.bottom - outer.top, nullptr,
                                   nullptr, instance, nullptr);
@@ -146,12 +114,10 @@ void makeTopmost(GaugeWindow* window) {
 }
 
 int pollEvent() {
-    EventQueue& q = eventQueue;
-    if (q.count > 0) {
-        const int code = q.entries[q.first].code;
-        q.first = (q.first + 1) % EventQueueSize;
-        --q.count;
-        return code;
+    retryGivenUpSurface();
+    const int queued = takeWindowEvent(&eventQueue);
+    if (queued != WindowEventNone) {
+        return queued;
     }
     MSG message;
     if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
@@ -184,7 +150,7 @@ void destroyGaugeWindow(GaugeWindow* window) {
         DeleteObject(window->background);
     }
     *window = GaugeWindow{nullptr, nullptr};
-    eventQueue = EventQueue{};
+    eventQueue = WindowEventQueue{};
 }
 
 void showMessageBox(GaugeWindow* owner, const char* caption, const char* text) {

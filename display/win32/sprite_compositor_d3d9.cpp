@@ -13,7 +13,7 @@
 // drawn again. Handle 0, and any handle released or never made, does nothing.
 #include "display/sprite_compositor.h"
 #include "display/sprite_quad.h"
-#include "display/win32/d3d9_surface.h"
+#include "display/win32/surface_d3d9.h"
 
 #include <cstring>
 #include <utility>

@@ -8,15 +8,17 @@
 //
 // presentFrame gives up presenting on a driver error, a device lost for 32 ms
 // or more, a failed Reset or a failed Present. Having given up, it tries the
-// device again at most once a second on later presents (the state test, a
-// Reset, and failing that a new device on the same child window), so the
-// gauge comes back after a screen lock, a display change or a remote session.
-// A device brought back this way gets the last frame drawn again from the
-// compositor's record of it. Main thread only.
+// device again at most once a second (the state test, a Reset, and failing
+// that a new device on the same child window), so the gauge comes back after a
+// screen lock, a display change or a remote session. A later present tries
+// when its second has passed, and so does the event poll of every pass
+// (retryGivenUpSurface): an idle gauge, which presents nothing, comes back
+// too. A device brought back this way gets the last frame drawn again from
+// the compositor's record of it, and presents it. Main thread only.
+#include "display/win32/surface_d3d9.h"
 #include "display/gauge_window.h"
 #include "display/sprite_compositor.h"
-#include "display/win32/d3d9_surface.h"
-#include "display/win32/win32_window.h"
+#include "display/win32/gauge_window_win32.h"
 
 #include <cstring>
 
@@ -258,6 +260,14 @@ void presentFrame() {
         presentNow();
     }
     s.presenting = false;
+}
+
+void retryGivenUpSurface() {
+    const D3d9Surface& s = d3d9Surface;
+    if (s.open && s.presentingGivenUp &&
+        GetTickCount() - s.lastRetryTick >= RetryIntervalMilliseconds) {
+        presentFrame();
+    }
 }
 
 bool resetSurfaceDevice(bool refreshFormat) {

@@ -1,17 +1,15 @@
 // settings_file_posix.cpp - the settings file calls on POSIX: open/read,
 // stat mode bits, and temp file + fsync + rename + directory fsync.
 #include "settings/settings_file.h"
+#include "settings/temp_files.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-bool (*beforeFileReplace)(const char* tempName) = nullptr;
 
 namespace {
 
@@ -48,6 +46,20 @@ void syncDirectoryOf(const char* name) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+struct NewFileOpen {
+    mode_t mode;
+    int fd;
+};
+
+NewFileResult openNewFile(const char* name, void* context) {
+    NewFileOpen* newFile = static_cast<NewFileOpen*>(context);
+    newFile->fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFile->mode);
+    if (newFile->fd >= 0) {
+        return NewFileResult::Created;
+    }
+    return errno == EEXIST ? NewFileResult::NameTaken : NewFileResult::Failed;
 }
 
 } // namespace
@@ -137,33 +149,21 @@ bool replaceFileAtomically(const char* name, const char* data, size_t size) {
         mode = old.st_mode & 0777;
     }
 
-    // A name of our own per attempt, with the clock in it so that a file
-    // left by a crashed run of a process with the same id is not in the
-    // way; O_EXCL never reuses a file that exists or someone else opened.
-    static unsigned counter = 0;
-    const unsigned long long now = static_cast<unsigned long long>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    removeLeftoverTempFiles(name);
+    // A new file of our own: O_EXCL never reuses one that exists or that
+    // someone else opened.
+    NewFileOpen newFile{hadOld ? mode_t{0600} : mode, -1};
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp.assign(name);
-        temp.append(".").append(std::to_string(static_cast<unsigned long long>(::getpid())));
-        temp.append(".").append(std::to_string(now)).append(".");
-        temp.append(std::to_string(++counter)).append(".tmp");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, hadOld ? 0600 : mode);
-        if (fd < 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    if (fd < 0) {
+    if (!createTempFile(name, openNewFile, &newFile, &temp)) {
         return false;
     }
+    const int fd = newFile.fd;
 
     bool ok = writeAll(fd, data, size);
     ok = ok && (!hadOld || ::fchmod(fd, mode) == 0);
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && (beforeFileReplace == nullptr || beforeFileReplace(temp.c_str()));
+    ok = ok && beforeFileReplace(temp.c_str());
     ok = ok && ::rename(temp.c_str(), name) == 0;
     if (!ok) {
         ::unlink(temp.c_str());

@@ -2,14 +2,12 @@
 // sharing CreateFileA for reading, the read-only attribute, and temp file +
 // FlushFileBuffers + MoveFileExA for the one-step replace.
 #include "settings/settings_file.h"
+#include "settings/temp_files.h"
 
 #include <windows.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-
-bool (*beforeFileReplace)(const char* tempName) = nullptr;
 
 namespace {
 
@@ -24,6 +22,18 @@ bool writeAll(HANDLE file, const char* data, size_t size) {
         size -= written;
     }
     return true;
+}
+
+NewFileResult createNewFile(const char* name, void* context) {
+    HANDLE* file = static_cast<HANDLE*>(context);
+    *file =
+        CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (*file != INVALID_HANDLE_VALUE) {
+        return NewFileResult::Created;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFileResult::NameTaken
+                                                                       : NewFileResult::Failed;
 }
 
 } // namespace
@@ -94,35 +104,19 @@ bool replaceFileAtomically(const char* name, const char* data, size_t size) {
         return false;
     }
 
-    // A name of our own per attempt, with the clock in it so that a file
-    // left by a crashed run of a process with the same id is not in the
-    // way; CREATE_NEW never reuses a file that exists or someone else opened.
-    static unsigned counter = 0;
-    const unsigned long long now = static_cast<unsigned long long>(
-        std::chrono::system_clock::now().time_since_epoch().count());
-    std::string temp;
+    removeLeftoverTempFiles(name);
+    // A new file of our own: CREATE_NEW never reuses one that exists or that
+    // someone else opened.
     HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp.assign(name);
-        temp.append(".").append(
-            std::to_string(static_cast<unsigned long long>(GetCurrentProcessId())));
-        temp.append(".").append(std::to_string(now)).append(".");
-        temp.append(std::to_string(++counter)).append(".tmp");
-        file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
-            GetLastError() != ERROR_ALREADY_EXISTS) {
-            return false;
-        }
-    }
-    if (file == INVALID_HANDLE_VALUE) {
+    std::string temp;
+    if (!createTempFile(name, createNewFile, &file, &temp)) {
         return false;
     }
 
     bool ok = writeAll(file, data, size);
     ok = ok && FlushFileBuffers(file) != 0;
     ok = (CloseHandle(file) != 0) && ok;
-    ok = ok && (beforeFileReplace == nullptr || beforeFileReplace(temp.c_str()));
+    ok = ok && beforeFileReplace(temp.c_str());
     // A target that another program holds open without delete sharing makes
     // this fail, and then the old file stays as it was.
     ok = ok &&

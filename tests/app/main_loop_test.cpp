@@ -5,7 +5,7 @@
 #include "app/instrument_state.h"
 #include "app/pause.h"
 #include "display/gauge_window.h"
-#include "display/headless/headless_surface.h"
+#include "display/headless/gauge_window_headless.h"
 #include "gauge/gauge_artwork.h"
 #include "gauge/gauge_renderer.h"
 #include "settings/settings.h"

@@ -6,7 +6,7 @@
 // gauge's own code is unchanged; repaints inside the window module are not
 // wrapped and write nothing.
 #include "display/gauge_window.h"
-#include "display/win32/d3d9_surface.h"
+#include "display/win32/surface_d3d9.h"
 
 #include <windows.h>
 

@@ -119,7 +119,8 @@ for c in "${cases[@]}"; do
         wait_picture "ref-lost$n.png" 10
     losses+=("$WAITED")
     # Restarted: connected again, the new values shown.
-    current=(--connected 1 --to-from "$((tf > 127 ? tf - 256 : tf))" --loc "$loc" --obs "$obs"
+    tf=$((tf > 127 ? tf - 256 : tf)) # the byte as the signed value both tools take
+    current=(--connected 1 --to-from "$tf" --loc "$loc" --obs "$obs"
              --gs-flag "$gsf" --gs "$gs" --lights "$lights")
     reference "ref-case$n.png" "${lost[@]}" --then "${current[@]}"
     previous=("${current[@]}")

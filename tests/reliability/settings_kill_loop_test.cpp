@@ -6,16 +6,22 @@
 // first save the parent waits a random 0-3 ms and kills it (POSIX: fork and
 // SIGKILL; Windows: the test executable started again as the child, ended
 // with TerminateProcess). The file must then be one of this round's saves,
-// byte for byte the four lines the gauge writes. Temporary files that kills
-// leave beside it are counted and printed (nothing reads them), not treated
-// as damage.
+// byte for byte the four lines the gauge writes. Each save removes the
+// temporary files that the killed children left, so the folder ends with the
+// file and at most the one temporary file of the save the last kill cut short.
+//
+// A second test puts leftover names of a running child and of an ended one
+// beside the file and checks that a save removes only the ended one's.
 //
 // The executable has its own main(): started with "--save-forever FIRSTX
-// HANDLE" it is the Windows child, otherwise it runs the tests.
+// HANDLE" or "--idle 0 HANDLE" it is the Windows child, otherwise it runs
+// the tests.
 #include "settings/settings.h"
+#include "settings/temp_files.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 
 #ifdef _WIN32
@@ -87,6 +94,9 @@ template <typename Ready> [[noreturn]] void saveForever(int32_t firstX, Ready si
     }
 }
 
+// What a child does: save in a loop, or only run (and never save).
+enum class Child { Saver, Idle };
+
 #ifdef _WIN32
 std::string selfPath;
 
@@ -94,28 +104,56 @@ struct Saver {
     PROCESS_INFORMATION process;
 };
 
-// Starts the child in the current directory; true once its first save is done.
-bool startSaver(int32_t firstX, Saver* saver) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-        return false;
+// Under Wine on a busy machine, about one CreateProcessA in several thousand
+// fails with ERROR_INTERNAL_ERROR: the new process died while Wine was still
+// starting it, before any code of ours ran. Such a start is made again (at
+// most twice more) and counted; any other failure fails the round.
+int restartedStarts = 0;
+
+// Starts the child in the current directory; true once its first save is
+// done (a saver) or it runs (an idle one).
+bool startChild(Child kind, int32_t firstX, Saver* saver) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        HANDLE readEnd = nullptr;
+        HANDLE writeEnd = nullptr;
+        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+            return false;
+        }
+        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+        std::string command =
+            "\"" + selfPath + "\" " + (kind == Child::Saver ? "--save-forever " : "--idle ") +
+            std::to_string(firstX) + " " + std::to_string(reinterpret_cast<uintptr_t>(writeEnd));
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        saver->process = PROCESS_INFORMATION{};
+        const BOOL started = CreateProcessA(selfPath.c_str(), command.data(), nullptr, nullptr,
+                                            TRUE, 0, nullptr, nullptr, &startup, &saver->process);
+        const DWORD error = started ? 0 : GetLastError();
+        CloseHandle(writeEnd);
+        if (!started) {
+            CloseHandle(readEnd);
+            std::printf("CreateProcessA failed, error %lu\n", static_cast<unsigned long>(error));
+            if (error != ERROR_INTERNAL_ERROR) {
+                return false;
+            }
+            ++restartedStarts;
+            continue;
+        }
+        char byte = 0;
+        DWORD got = 0;
+        const bool ready = ReadFile(readEnd, &byte, 1, &got, nullptr) && got == 1;
+        CloseHandle(readEnd);
+        if (!ready) {
+            DWORD code = 0;
+            WaitForSingleObject(saver->process.hProcess, 10000);
+            GetExitCodeProcess(saver->process.hProcess, &code);
+            std::printf("child ended before it was ready, exit code 0x%lx\n",
+                        static_cast<unsigned long>(code));
+        }
+        return ready;
     }
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    std::string command = "\"" + selfPath + "\" --save-forever " + std::to_string(firstX) + " " +
-                          std::to_string(reinterpret_cast<uintptr_t>(writeEnd));
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    saver->process = PROCESS_INFORMATION{};
-    BOOL started = CreateProcessA(selfPath.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                  nullptr, nullptr, &startup, &saver->process);
-    CloseHandle(writeEnd);
-    char byte = 0;
-    DWORD got = 0;
-    bool ready = started && ReadFile(readEnd, &byte, 1, &got, nullptr) && got == 1;
-    CloseHandle(readEnd);
-    return ready;
+    return false;
 }
 
 bool killSaver(Saver* saver) {
@@ -130,11 +168,13 @@ void pause(int microseconds) {
     Sleep(static_cast<DWORD>(microseconds / 1000));
 }
 #else
+int restartedStarts = 0; // a failed fork fails the round: nothing is started again
+
 struct Saver {
     pid_t pid;
 };
 
-bool startSaver(int32_t firstX, Saver* saver) {
+bool startChild(Child kind, int32_t firstX, Saver* saver) {
     int ready[2];
     if (::pipe(ready) != 0) {
         return false;
@@ -142,10 +182,17 @@ bool startSaver(int32_t firstX, Saver* saver) {
     saver->pid = ::fork();
     if (saver->pid == 0) {
         ::close(ready[0]);
-        saveForever(firstX, [&] {
+        auto signalReady = [&] {
             char byte = 1;
             return ::write(ready[1], &byte, 1) == 1;
-        });
+        };
+        if (kind == Child::Idle) {
+            signalReady();
+            for (;;) {
+                ::pause();
+            }
+        }
+        saveForever(firstX, signalReady);
     }
     ::close(ready[1]);
     char byte = 0;
@@ -193,7 +240,8 @@ TEST_F(SettingsKillLoop, FileIsAlwaysOneCompleteSave) {
     for (int round = 1; round <= Kills; ++round) {
         const int32_t firstX = round * RoundStride;
         Saver saver;
-        ASSERT_TRUE(startSaver(firstX, &saver)) << "round " << round << ": child did not save";
+        ASSERT_TRUE(startChild(Child::Saver, firstX, &saver))
+            << "round " << round << ": child did not save";
         pause(delayMicroseconds(random));
         ASSERT_TRUE(killSaver(&saver)) << "round " << round;
 
@@ -212,18 +260,81 @@ TEST_F(SettingsKillLoop, FileIsAlwaysOneCompleteSave) {
 
     int leftovers = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        leftovers += entry.path().filename() != "Brivane.ini" ? 1 : 0;
+        const std::string name = entry.path().filename().string();
+        TempFileStamp stamp;
+        if (name != "Brivane.ini") {
+            EXPECT_TRUE(parseTempFileName("Brivane.ini", name.c_str(), &stamp)) << name;
+            ++leftovers;
+        }
     }
-    std::printf("%d kills; %d rounds got past their first save; %d temporary files left by "
-                "kills\n",
-                Kills, pastFirstSave, leftovers);
-    EXPECT_LE(leftovers, Kills) << "at most one temporary file per killed save";
+    std::printf("%d kills; %d rounds got past their first save; temporary files left: %d; "
+                "child starts made again: %d\n",
+                Kills, pastFirstSave, leftovers, restartedStarts);
+    EXPECT_LE(leftovers, 1) << "at most the one of the save the last kill cut short";
+}
+
+#ifdef _WIN32
+uint32_t processIdOf(const Saver& saver) {
+    return saver.process.dwProcessId;
+}
+#else
+uint32_t processIdOf(const Saver& saver) {
+    return static_cast<uint32_t>(saver.pid);
+}
+#endif
+
+TEST_F(SettingsKillLoop, SaveRemovesOnlyLeftoversOfEndedProcesses) {
+    Saver running;
+    Saver ended;
+    ASSERT_TRUE(startChild(Child::Idle, 0, &running));
+    ASSERT_TRUE(startChild(Child::Idle, 0, &ended));
+    const uint32_t endedId = processIdOf(ended);
+    ASSERT_TRUE(killSaver(&ended));
+
+    const uint64_t now =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count());
+    const uint64_t hourAgo = now - uint64_t{3600} * 1000 * 1000 * 1000;
+    const std::string endedFile = tempFileName("Brivane.ini", {endedId, now, 1});
+    const std::string runningFile = tempFileName("Brivane.ini", {processIdOf(running), now, 1});
+    // Made an hour before the running child started: a process that had its
+    // id before. Only Windows can tell; POSIX keeps it while the id runs.
+    const std::string reusedIdFile =
+        tempFileName("Brivane.ini", {processIdOf(running), hourAgo, 2});
+    const std::string lookAlike = endedFile + ".bak";
+    for (const std::string& name : {endedFile, runningFile, reusedIdFile, lookAlike}) {
+        std::ofstream(name, std::ios::binary) << "x";
+    }
+
+    settings = Settings{Light, 5, WindowY};
+    saveSettings();
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    ASSERT_TRUE(killSaver(&running));
+
+    std::set<std::string> expected = {"Brivane.ini", runningFile, lookAlike};
+#ifndef _WIN32
+    expected.insert(reusedIdFile);
+#endif
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(readFile(dir / "Brivane.ini"), gaugeFile(5));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
+    if (argc == 4 && std::strcmp(argv[1], "--idle") == 0) {
+        HANDLE ready = reinterpret_cast<HANDLE>(std::strtoull(argv[3], nullptr, 10));
+        char byte = 1;
+        DWORD written = 0;
+        WriteFile(ready, &byte, 1, &written, nullptr);
+        CloseHandle(ready);
+        Sleep(INFINITE);
+    }
     if (argc == 4 && std::strcmp(argv[1], "--save-forever") == 0) {
         HANDLE ready = reinterpret_cast<HANDLE>(std::strtoull(argv[3], nullptr, 10));
         saveForever(static_cast<int32_t>(std::strtol(argv[2], nullptr, 10)), [&] {

@@ -2,9 +2,11 @@
 // runs in a fresh scratch directory of its own, since "Brivane.ini" is a
 // relative name. Covers the written bytes, the load/save round trips, the
 // cases where the save must change nothing, the one-step replace with a
-// fault injected before the rename, and damaged or huge files.
+// fault injected before the rename, the names of the temporary files and the
+// removal of leftovers, and damaged or huge files.
 #include "settings/settings.h"
 #include "settings/settings_file.h"
+#include "settings/temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+namespace {
+// The fault injected before the rename; null lets every save go on.
+bool (*replaceFault)(const char* tempName) = nullptr;
+} // namespace
+
+// Takes the place of the library's own at link time.
+bool beforeFileReplace(const char* tempName) {
+    return replaceFault == nullptr || replaceFault(tempName);
+}
 
 namespace {
 
@@ -95,10 +107,10 @@ class SettingsFile : public ::testing::Test {
         fs::current_path(dir, ec);
         ASSERT_FALSE(ec) << ec.message();
         settings = Settings{};
-        beforeFileReplace = nullptr;
+        replaceFault = nullptr;
     }
     void TearDown() override {
-        beforeFileReplace = nullptr;
+        replaceFault = nullptr;
         std::error_code ec;
         setReadOnly(FileName, false);
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
@@ -176,13 +188,15 @@ TEST_F(SettingsFile, ReadOnlyFileIsReadAndNeverChanged) {
     const std::string old = "[system]\nlight=0\nPosWindowX=-900\n; mine\n";
     writeFile(FileName, old);
     setReadOnly(FileName, true);
+    const std::string leftover = tempFileName(FileName, {currentProcessId(), 5, 1});
+    writeFile(leftover.c_str(), "");
     loadSettings();
     expectSettings(0, -900, 0);
     settings.windowX = 10;
     saveSettings();
     EXPECT_EQ(readFile(FileName), old);
     EXPECT_TRUE(isFileReadOnly(FileName));
-    EXPECT_EQ(entries(), std::vector<std::string>{FileName});
+    EXPECT_EQ(entries(), (std::vector<std::string>{FileName, leftover})) << "nothing touched";
 }
 
 TEST_F(SettingsFile, DirectoryInPlaceOfTheFileIsLeftAlone) {
@@ -206,7 +220,7 @@ TEST_F(SettingsFile, FaultBeforeTheReplaceKeepsTheOldFile) {
     tempName.clear();
     // At this point the new bytes are complete on disk and the old file has
     // not been touched: dying here loses nothing.
-    beforeFileReplace = [](const char* temp) {
+    replaceFault = [](const char* temp) {
         seenOld = readFile(FileName);
         seenTemp = readFile(temp);
         tempName = temp;
@@ -220,7 +234,7 @@ TEST_F(SettingsFile, FaultBeforeTheReplaceKeepsTheOldFile) {
     EXPECT_EQ(readFile(FileName), old);
     EXPECT_EQ(entries(), std::vector<std::string>{FileName}) << "temporary file removed";
 
-    beforeFileReplace = [](const char*) { return true; };
+    replaceFault = [](const char*) { return true; };
     saveSettings();
     EXPECT_EQ(readFile(FileName), gaugeFile(1, 33, 44));
     EXPECT_EQ(entries(), std::vector<std::string>{FileName});
@@ -242,6 +256,102 @@ TEST_F(SettingsFile, StaleTemporaryFileDoesNotBlockTheSave) {
     saveSettings();
     EXPECT_EQ(readFile(FileName), gaugeFile(1, 1, 1));
     EXPECT_EQ(entries().size(), before + 1);
+}
+
+TEST(TempFileNames, ReadBackExactlyAndNothingElse) {
+    const TempFileStamp stamp{1234, 1765500000123456789u, 7};
+    EXPECT_EQ(tempFileName("Brivane.ini", stamp), "Brivane.ini.1234.1765500000123456789.7.tmp");
+    struct {
+        const char* target;
+        const char* name;
+        bool ours;
+        TempFileStamp stamp;
+    } const cases[] = {
+        {"Brivane.ini", "Brivane.ini.1234.1765500000123456789.7.tmp", true, stamp},
+        {"dir/Brivane.ini", "dir/Brivane.ini.1234.1765500000123456789.7.tmp", true, stamp},
+        {"Brivane.ini",
+         "Brivane.ini.4294967295.18446744073709551615.1.tmp",
+         true,
+         {UINT32_MAX, UINT64_MAX, 1}},
+        {"Brivane.ini", "Brivane.ini.1234.5.7.tmp.bak", false, {}},
+        {"Brivane.ini", "Brivane.ini.1234.5.7.tm", false, {}},
+        {"Brivane.ini", "Brivane.ini.1234.5.7.TMP", false, {}},
+        {"Brivane.ini", "Brivane.ini.1234.5.tmp", false, {}},
+        {"Brivane.ini", "Brivane.ini.1234.5.7.8.tmp", false, {}},
+        {"Brivane.ini", "Brivane.ini..5.7.tmp", false, {}},
+        {"Brivane.ini", "Brivane.ini.01234.5.7.tmp", false, {}},
+        {"Brivane.ini", "Brivane.ini.0.5.7.tmp", false, {}},
+        {"Brivane.ini", "Brivane.ini.1234.5.0.tmp", false, {}},
+        {"Brivane.ini", "Brivane.ini.-1.5.7.tmp", false, {}},
+        {"Brivane.ini", "Brivane.ini.+1.5.7.tmp", false, {}},
+        {"Brivane.ini", "Brivane.ini.1234. 5.7.tmp", false, {}},
+        {"Brivane.ini", "Brivane.ini.4294967296.5.7.tmp", false, {}},
+        {"Brivane.ini", "Brivane.ini.1234.18446744073709551616.7.tmp", false, {}},
+        {"Brivane.ini", "brivane.ini.1234.5.7.tmp", false, {}},
+        {"Brivane.ini", "xBrivane.ini.1234.5.7.tmp", false, {}},
+        {"Brivane.ini", "dir/Brivane.ini.1234.5.7.tmp", false, {}},
+        {"Brivane.ini", "Other.ini.1234.5.7.tmp", false, {}},
+    };
+    for (const auto& c : cases) {
+        TempFileStamp read{9, 9, 9};
+        EXPECT_EQ(parseTempFileName(c.target, c.name, &read), c.ours) << c.name;
+        if (c.ours) {
+            EXPECT_EQ(read.processId, c.stamp.processId) << c.name;
+            EXPECT_EQ(read.clockNanoseconds, c.stamp.clockNanoseconds) << c.name;
+            EXPECT_EQ(read.serial, c.stamp.serial) << c.name;
+            EXPECT_EQ(tempFileName(c.target, read), c.name);
+        } else {
+            EXPECT_EQ(read.processId, 9u) << c.name << ": left as it was";
+        }
+    }
+}
+
+// This process is not saving while it saves again, so files of its own id
+// are leftovers (of a process that had the id before); names that only look
+// like ours, and directories, stay.
+TEST_F(SettingsFile, SaveRemovesLeftoversOfItsOwnIdAndNothingElse) {
+    const uint32_t self = currentProcessId();
+    const std::string selfText = std::to_string(self);
+    writeFile(tempFileName(FileName, {self, 1765500000000000000u, 1}).c_str(), "old");
+    writeFile(tempFileName(FileName, {self, 5, 2}).c_str(), "");
+    const std::vector<std::string> kept = {
+        "Brivane.ini." + selfText + ".5.3.tmp.bak", "Brivane.ini." + selfText + ".05.3.tmp",
+        "Brivane.ini." + selfText + ".5.tmp",       "Other.ini." + selfText + ".5.3.tmp",
+        "Brivane.ini." + selfText + ".5.4.tmp", // a directory
+    };
+    for (size_t i = 0; i + 1 < kept.size(); ++i) {
+        writeFile(kept[i].c_str(), "mine");
+    }
+    ASSERT_TRUE(fs::create_directory(kept.back()));
+    writeFile((kept.back() + "/inside").c_str(), "x");
+
+    settings = Settings{1, 2, 3};
+    saveSettings();
+    std::vector<std::string> expected = kept;
+    expected.push_back(FileName);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(readFile(FileName), gaugeFile(1, 2, 3));
+    for (size_t i = 0; i + 1 < kept.size(); ++i) {
+        EXPECT_EQ(readFile(kept[i].c_str()), "mine");
+    }
+}
+
+// A target in another folder: its leftovers are looked for there, and a
+// same-named file in the working directory is not beside it.
+TEST_F(SettingsFile, LeftoversAreLookedForBesideTheTarget) {
+    const TempFileStamp old{currentProcessId(), 5, 1};
+    ASSERT_TRUE(fs::create_directory("sub"));
+    writeFile(tempFileName("sub/x.ini", old).c_str(), "old");
+    writeFile(tempFileName("x.ini", old).c_str(), "old");
+    ASSERT_TRUE(replaceFileAtomically("sub/x.ini", "new", 3));
+    EXPECT_EQ(readFile("sub/x.ini"), "new");
+    std::vector<std::string> inSub;
+    for (const fs::directory_entry& e : fs::directory_iterator("sub")) {
+        inSub.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(inSub, std::vector<std::string>{"x.ini"});
+    EXPECT_EQ(entries(), (std::vector<std::string>{"sub", tempFileName("x.ini", old)}));
 }
 
 #ifndef _WIN32

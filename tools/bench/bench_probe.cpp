@@ -21,10 +21,11 @@
 // (an Xvfb of the caller's) and VOR_IPC_DIR for an isolated IPC directory.
 // Limits: the window is found by its title among the root's children, which
 // holds without a window manager (Xvfb); the gauge is ended with SIGKILL.
-#include "simlink/posix/ipc_posix_server.h"
+#include "simlink/poll_table.h"
 #include "simlink/sim_ipc_client.h"
 #include "simlink/sim_ipc_platform.h"
-#include "tools/sim-standin/standin.h"
+#include "tools/sim-standin/posix/ipc_posix_server.h"
+#include "tools/sim-standin/standin_serve.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -50,7 +51,6 @@ using Clock = std::chrono::steady_clock;
 
 const char* const GaugeTitle = "VOR Tavrin - 1.01";
 constexpr int ClientSize = 300;
-constexpr uint32_t LocOffset = 0x0C48;
 
 double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -69,46 +69,16 @@ double percentile(std::vector<double> v, double p) {
 
 struct ProbeServer {
     IpcPosixServer ipc;
-    StandinConfig config;
-    StandinState state;
-    std::mutex lock; // state.values, against the measuring thread
+    StandinServer standin;
+    std::mutex lock; // standin.state.values, against the measuring thread
     std::atomic<uint64_t> batches{0};
     std::atomic<bool> stop{false};
-    uint32_t messageId;
-    char blockName[300];
-    IpcMapping mapping;
-    void* view;
-    uint32_t viewSize;
 };
 
 ProbeServer server;
 
-uint32_t serveOne(uint64_t firstParam) {
-    char name[300];
-    if (firstParam > 0xFFFF ||
-        ipcGetAtomName(static_cast<uint16_t>(firstParam), name, sizeof name) == 0) {
-        return 0;
-    }
-    // Kept mapped while messages name the same block, as the stand-in does.
-    if (!server.view || std::strcmp(name, server.blockName) != 0) {
-        if (server.view) {
-            ipcUnmapView(server.view);
-        }
-        if (server.mapping) {
-            ipcCloseMapping(server.mapping);
-        }
-        server.mapping = ipcOpenMapping(name);
-        server.view = server.mapping ? ipcMapView(server.mapping) : nullptr;
-        server.viewSize = server.mapping ? ipcMappingSize(server.mapping) : 0;
-        std::snprintf(server.blockName, sizeof server.blockName, "%s", name);
-        if (!server.view) {
-            return 0;
-        }
-    }
-    std::lock_guard<std::mutex> hold(server.lock);
-    return standinServeBatch(&server.state, server.config, static_cast<uint8_t*>(server.view),
-                             server.viewSize, nullptr);
-}
+// The served values; the latency mode moves the course deviation.
+InstrumentValues served = standinDefaultValues();
 
 void serveLoop() {
     while (!server.stop.load(std::memory_order_relaxed)) {
@@ -116,9 +86,13 @@ void serveLoop() {
         if (!ipcServerReceive(&server.ipc, 20, &message)) {
             continue;
         }
-        uint32_t reply = message.message == server.messageId ? serveOne(message.firstParam) : 0;
-        ipcServerReply(&server.ipc, message, reply);
-        if (message.message == server.messageId) {
+        StandinOutcome o;
+        {
+            std::lock_guard<std::mutex> hold(server.lock);
+            o = standinHandleMessage(&server.standin, message.message, message.firstParam);
+        }
+        ipcServerReply(&server.ipc, message, o.reply);
+        if (message.message == server.standin.messageId) {
             server.batches.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -127,15 +101,15 @@ void serveLoop() {
 bool startServer(std::thread* thread) {
     char program[] = "vor-bench-probe";
     char* argv[] = {program, nullptr};
-    if (parseStandinArgs(1, argv, &server.config, stderr) != StandinParse::Run) {
+    if (parseStandinArgs(1, argv, &server.standin.config, stderr) != StandinParse::Run) {
         return false;
     }
-    initStandinState(&server.state, server.config);
-    if (!ipcServerAnnounce(&server.ipc, server.config.className)) {
+    if (!ipcServerAnnounce(&server.ipc, server.standin.config.className)) {
         std::fprintf(stderr, "probe: cannot own the window class (another server?)\n");
         return false;
     }
-    server.messageId = ipcRegisterMessage("FsasmLib:IPC");
+    // Fixed values, changed only by setLoc.
+    startStandinServer(&server.standin, StandinSource{});
     *thread = std::thread(serveLoop);
     return true;
 }
@@ -143,12 +117,14 @@ bool startServer(std::thread* thread) {
 void stopServer(std::thread* thread) {
     server.stop = true;
     thread->join();
+    stopStandinServer(&server.standin);
     ipcServerClose(&server.ipc);
 }
 
 void setLoc(int8_t value) {
     std::lock_guard<std::mutex> hold(server.lock);
-    server.state.values[LocOffset] = static_cast<uint8_t>(value);
+    served.locNeedle = value;
+    storeInstrumentValues(&server.standin.state, served);
 }
 
 // ---- the gauge and its window --------------------------------------------
@@ -272,23 +248,14 @@ int runRoundTrips(double seconds) {
         stopServer(&thread);
         return 1;
     }
-    struct {
-        int8_t toFrom, loc, gs;
-        uint8_t gsFlag;
-        uint16_t obs, lights;
-    } v{};
+    InstrumentValues v{};
     std::vector<double> trips;
     trips.reserve(200000);
     Clock::time_point start = Clock::now();
     bool ok = true;
     while (ok && secondsSince(start) < seconds) {
         Clock::time_point t = Clock::now();
-        SimIpcClient::read(0x0C4B, 1, &v.toFrom, &result);
-        SimIpcClient::read(0x0C48, 1, &v.loc, &result);
-        SimIpcClient::read(0x0C4E, 2, &v.obs, &result);
-        SimIpcClient::read(0x0C4C, 1, &v.gsFlag, &result);
-        SimIpcClient::read(0x0C49, 1, &v.gs, &result);
-        SimIpcClient::read(0x0D0C, 2, &v.lights, &result);
+        queuePollReads(&v, &result);
         ok = SimIpcClient::process(&result);
         trips.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
     }

@@ -1,14 +1,17 @@
 // standin.h - the portable part of sim-standin, the program that plays the
-// simulator's IPC server for VOR Tavrin: its options, its table of simulator
-// offsets, the values it serves (fixed, a scripted ILS approach or a
-// timeline file) and the serving of one batch of request records.
+// simulator's IPC server for VOR Tavrin: its options (standin_options.cpp),
+// its table of simulator offsets, the values it serves (fixed, a scripted ILS
+// approach or a timeline file) and the serving of one batch of request
+// records (standin_core.cpp).
 //
 // The platform front ends (posix/, win32/) own the window class and the
-// message loop, find the block by the atom's text and call standinServeBatch
-// for each message. Everything here trusts nothing in the block: each record
-// is checked against the block's bounds, from a private copy of its header,
-// before any byte is read or written.
+// message loop and hand each message to the serving core (standin_serve.h),
+// which finds the block and calls standinServeBatch. Nothing here trusts the
+// block: each record is checked against the block's bounds, from a private
+// copy of its header, before any byte is read or written.
 #pragma once
+
+#include "app/instrument_state.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -79,9 +82,13 @@ void initStandinState(StandinState* state, const StandinConfig& config);
 // Brings the six instrument offsets to their values at time t (seconds since
 // start) for the configured mode.
 void updateStandinValues(StandinState* state, const StandinConfig& config, double t);
+// The values served unless the options say otherwise.
+InstrumentValues standinDefaultValues();
 // The scripted approach's six values at time t; loops every 60 s.
-void approachValues(double t, int8_t* toFrom, int8_t* locNeedle, uint16_t* obsDegrees,
-                    uint8_t* gsFlag, int8_t* gsNeedle, uint16_t* lights);
+void approachValues(double t, InstrumentValues* values);
+// Puts the six polled values at their offsets, as the gauge's poll table reads
+// them (connected is the gauge's own and not served).
+void storeInstrumentValues(StandinState* state, const InstrumentValues& values);
 
 // Serves the records in block[0, blockSize) up to the end marker and returns
 // the reply for the message: the configured reply, or 0 when the block ran

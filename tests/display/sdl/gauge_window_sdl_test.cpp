@@ -4,7 +4,7 @@
 // the screen with Xlib, and drives the window with real X requests as well as with SDL events
 // pushed into the queue. Waits are for a condition, with a deadline.
 #include "display/gauge_window.h"
-#include "display/soft/soft_surface.h"
+#include "display/soft/surface_soft.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool ...) would break it.
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // Under Xvfb there is no vertical retrace to wait for, so a present shows the
 // cost of the copy into the texture and of the renderer itself.
 #include "display/gauge_window.h"
-#include "display/soft/soft_surface.h"
+#include "display/soft/surface_soft.h"
 
 #include <SDL.h>
 

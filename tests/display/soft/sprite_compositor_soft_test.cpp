@@ -3,7 +3,7 @@
 // buffer: straight alpha, exact texture sizes, intensity and the three
 // pairs, absolute angles, the pair across frames, and what does nothing.
 #include "display/gauge_window.h"
-#include "display/soft/soft_surface.h"
+#include "display/soft/surface_soft.h"
 #include "display/sprite_compositor.h"
 
 #include <gtest/gtest.h>

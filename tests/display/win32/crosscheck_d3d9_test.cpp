@@ -11,10 +11,10 @@
 // (see TieTexels) may show the neighbouring texel; such ties are counted,
 // printed and included in the 1 %. Needs a display (DISPLAY under Wine).
 #include "display/gauge_window.h"
-#include "display/soft/soft_raster.h"
+#include "display/soft/raster_soft.h"
 #include "display/sprite_compositor.h"
 #include "display/sprite_quad.h"
-#include "display/win32/d3d9_surface.h"
+#include "display/win32/surface_d3d9.h"
 
 #include <gtest/gtest.h>
 

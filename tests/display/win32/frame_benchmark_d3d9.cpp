@@ -7,7 +7,7 @@
 //   display_win32_frame_benchmark [frames]
 #include "display/gauge_window.h"
 #include "display/sprite_compositor.h"
-#include "display/win32/d3d9_surface.h"
+#include "display/win32/surface_d3d9.h"
 
 #include <windows.h>
 

@@ -6,8 +6,8 @@
 // Needs a display (DISPLAY under Wine).
 #include "display/gauge_window.h"
 #include "display/sprite_compositor.h"
-#include "display/win32/d3d9_surface.h"
-#include "display/win32/win32_window.h"
+#include "display/win32/gauge_window_win32.h"
+#include "display/win32/surface_d3d9.h"
 #include "tests/display/win32/device_proxy_d3d9.h"
 
 #include <gtest/gtest.h>
@@ -172,22 +172,17 @@ TEST(GaugeWindowWin32, MovesAndClosesBecomeQueuedEventsInOrder) {
     EXPECT_EQ(pollEvent(), WindowEventClose);
     EXPECT_NE(pollEvent(), WindowEventClose);
 
-    // A flood that overfills the queue still lets the close through.
+    // A flood of alternating events before any poll: every one comes out, in
+    // order, the close last.
+    drainMessages();
     for (int i = 0; i < 200; ++i) {
         SendMessageA(h, (i % 2) ? WM_CLOSE : WM_MOVE, 0, 0);
     }
     SendMessageA(h, WM_CLOSE, 0, 0);
-    int closes = 0;
-    int last = WindowEventNone;
-    for (int i = 0; i < 300; ++i) {
-        const int e = pollEvent();
-        if (e == WindowEventMove || e == WindowEventClose) {
-            last = e;
-            closes += e == WindowEventClose;
-        }
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(pollEvent(), (i % 2) ? WindowEventClose : WindowEventMove) << i;
     }
-    EXPECT_GT(closes, 0);
-    EXPECT_EQ(last, WindowEventClose);
+    EXPECT_NE(pollEvent(), WindowEventClose);
 
     destroyGaugeWindow(window);
     EXPECT_EQ(pollEvent() == WindowEventMove || pollEvent() == WindowEventClose, false);
@@ -592,6 +587,45 @@ TEST_F(LostDeviceFixture, GivenUpSurfaceComesBackOnceTheDisplayDoes) {
     EXPECT_FALSE(d3d9Surface.presentingGivenUp);
     EXPECT_EQ(d3d9Surface.restoreCount, 1u);
     EXPECT_EQ(readBack(), drawn);
+}
+
+TEST_F(LostDeviceFixture, GivenUpSurfaceIsTriedAgainByThePollWithoutAnyPresent) {
+    // A healthy surface: the poll never presents by itself.
+    for (int i = 0; i < 20; ++i) {
+        pollEvent();
+    }
+    EXPECT_EQ(proxy.presentCalls, 0);
+    EXPECT_EQ(proxy.cooperativeCalls, 0);
+
+    proxy.queueCooperative(D3DERR_DEVICELOST);
+    proxy.holdLast = true;
+    drawFrame();
+    presentFrame();
+    ASSERT_TRUE(d3d9Surface.presentingGivenUp);
+
+    // A repaint and polls within the second try nothing.
+    const int asks = proxy.cooperativeCalls;
+    InvalidateRect(d3d9Surface.child, nullptr, TRUE);
+    UpdateWindow(d3d9Surface.child);
+    drainMessages();
+    EXPECT_EQ(proxy.cooperativeCalls, asks);
+
+    // The display is back, needing a reset. Nothing presents and no message
+    // waits: the poll of an idle pass alone brings the last frame back.
+    proxy.clearAnswers();
+    proxy.queueCooperative(D3DERR_DEVICENOTRESET);
+    d3d9Surface.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FF00FF, 1.0f, 0);
+    d3d9Surface.lastRetryTick = GetTickCount() - 1100;
+    EXPECT_EQ(pollEvent(), WindowEventNone);
+    EXPECT_FALSE(d3d9Surface.presentingGivenUp);
+    EXPECT_EQ(proxy.resetCalls, 1);
+    EXPECT_EQ(proxy.presentCalls, 1);
+    EXPECT_EQ(d3d9Surface.restoreCount, 1u);
+    EXPECT_EQ(readBack(), drawn);
+
+    // Back to normal: later polls present nothing more.
+    drainMessages();
+    EXPECT_EQ(proxy.presentCalls, 1);
 }
 
 TEST_F(LostDeviceFixture, DeviceThatCannotBeResetIsReplacedByANewOne) {

@@ -8,8 +8,7 @@
 // Writes OUT_PREFIX<n>.raw for the n-th state (from 0).
 #include "app/instrument_state.h"
 #include "display/gauge_window.h"
-#include "display/sprite_compositor.h"
-#include "gauge/gauge_artwork.h"
+#include "gauge/gauge_drawing.h"
 #include "gauge/gauge_renderer.h"
 #include "settings/settings.h"
 #include "tests/gauge/renderer/frame_readback.h"
@@ -24,17 +23,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUT_PREFIX STATE...\n", argv[0]);
         return 2;
     }
-    prepareDirect3D();
-    prepareSpriteDrawing();
-    GaugeWindow* window = openGaugeWindow("gauge frame dump", 0, 0);
-    if (!window || !openSurface(window)) {
+    prepareGaugeDrawing();
+    GaugeWindow* window = nullptr;
+    if (!openGaugeDrawing("gauge frame dump", 0, 0, &window)) {
         std::fprintf(stderr, "no drawing surface\n");
+        closeGaugeDrawing(window);
         return 1;
     }
-    makeTopmost(window);
-    loadGaugeArtwork();
-    setSmoothFiltering(true);
-    setNeedleScales();
     std::vector<uint32_t> pixels(GaugeClientWidth * GaugeClientHeight);
     for (int i = 2; i < argc; ++i) {
         long v[8] = {0, 0, 0, 0, 0, 0, 0, 1};
@@ -43,13 +38,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bad state '%s'\n", argv[i]);
             return 2;
         }
-        storeField(instrumentState.connected, static_cast<int8_t>(v[0]));
-        storeField(instrumentState.toFrom, static_cast<int8_t>(v[1]));
-        storeField(instrumentState.locNeedle, static_cast<int8_t>(v[2]));
-        storeField(instrumentState.obsDegrees, static_cast<uint16_t>(v[3]));
-        storeField(instrumentState.gsFlag, static_cast<uint16_t>(v[4]));
-        storeField(instrumentState.gsNeedle, static_cast<int8_t>(v[5]));
-        storeField(instrumentState.lights, static_cast<uint16_t>(v[6]));
+        InstrumentValues values{};
+        values.connected = static_cast<int8_t>(v[0]);
+        values.toFrom = static_cast<int8_t>(v[1]);
+        values.locNeedle = static_cast<int8_t>(v[2]);
+        values.obsDegrees = static_cast<uint16_t>(v[3]);
+        values.gsFlag = static_cast<uint16_t>(v[4]);
+        values.gsNeedle = static_cast<int8_t>(v[5]);
+        values.lights = static_cast<uint16_t>(v[6]);
+        setInstrumentState(values);
         settings.lightEnabled = static_cast<int8_t>(v[7]);
         drawGauge();
         if (!readFrame(pixels.data())) {
@@ -69,8 +66,6 @@ int main(int argc, char** argv) {
         }
         std::fclose(f);
     }
-    releaseAllSprites();
-    closeSurface();
-    destroyGaugeWindow(window);
+    closeGaugeDrawing(window);
     return 0;
 }

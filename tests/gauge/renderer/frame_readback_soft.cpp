@@ -1,6 +1,6 @@
 // frame_readback_soft.cpp - the software compositor's back buffer.
 #include "display/gauge_window.h"
-#include "display/soft/soft_surface.h"
+#include "display/soft/surface_soft.h"
 #include "tests/gauge/renderer/frame_readback.h"
 
 #include <cstring>

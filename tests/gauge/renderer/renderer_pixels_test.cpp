@@ -4,11 +4,12 @@
 // not hashes of whole frames, so that touch-ups of the artwork keep them.
 #include "app/instrument_state.h"
 #include "display/gauge_window.h"
-#include "display/headless/headless_surface.h"
-#include "display/soft/soft_surface.h"
+#include "display/headless/gauge_window_headless.h"
+#include "display/soft/surface_soft.h"
 #include "display/sprite_compositor.h"
 #include "gauge/embedded_art.h"
 #include "gauge/gauge_artwork.h"
+#include "gauge/gauge_drawing.h"
 #include "gauge/gauge_renderer.h"
 #include "gauge/png_decode.h"
 #include "settings/settings.h"
@@ -62,32 +63,23 @@ struct RendererPixelsTest : ::testing::Test {
     void SetUp() override {
         resetInstrumentState();
         settings = Settings{};
-        prepareDirect3D();
-        prepareSpriteDrawing();
-        window = openGaugeWindow("test", 0, 0);
-        ASSERT_TRUE(window && openSurface(window));
-        loadGaugeArtwork();
-        setSmoothFiltering(true);
-        setNeedleScales();
+        prepareGaugeDrawing();
+        ASSERT_TRUE(openGaugeDrawing("test", 0, 0, &window));
     }
-    void TearDown() override {
-        releaseAllSprites();
-        closeSurface();
-        destroyGaugeWindow(window);
-    }
+    void TearDown() override { closeGaugeDrawing(window); }
     // A fresh, black back buffer, as when the surface has just opened.
     void clearSurface() {
         closeSurface();
         ASSERT_TRUE(openSurface(window));
     }
     static Frame draw(const State& s) {
-        storeField(instrumentState.connected, s.connected);
-        storeField(instrumentState.toFrom, s.toFrom);
-        storeField(instrumentState.locNeedle, s.loc);
-        storeField(instrumentState.obsDegrees, s.obs);
-        storeField(instrumentState.gsFlag, s.gsFlag);
-        storeField(instrumentState.gsNeedle, s.gs);
-        storeField(instrumentState.lights, s.lights);
+        setInstrumentState({.connected = s.connected,
+                            .lights = s.lights,
+                            .toFrom = s.toFrom,
+                            .locNeedle = s.loc,
+                            .obsDegrees = s.obs,
+                            .gsNeedle = s.gs,
+                            .gsFlag = s.gsFlag});
         settings.lightEnabled = s.lightEnabled;
         drawGauge();
         const uint32_t* p = softSurfacePixels();

@@ -382,15 +382,59 @@ TEST_F(SimIpcClientTest, QueueBoundIsTheReadsForWritesToo) {
         EXPECT_EQ(C::state.cursor, C::state.block + 100);
         ASSERT_TRUE(C::process(&result));
     }
+}
 
-    // The smallest records fill the bound without overrunning the client's notes.
-    for (uint32_t i = 0; i < C::MaxQueuedRecords; ++i) {
-        ASSERT_TRUE(C::read(0x1000, 0, nullptr, &result));
+// Only the byte bound limits a batch, however small its records: 2,032 empty
+// reads (16 bytes each) or 2,709 empty writes (12 bytes each, each admitted
+// while used + 16 fits) reach it exactly, and the client's notes of every one
+// of them hold, the last read's destination included.
+TEST_F(SimIpcClientTest, TheByteBoundAloneLimitsTheSmallestRecords) {
+    openLink();
+    struct Case {
+        const char* name;
+        uint32_t writes;   // empty writes first
+        uint32_t reads;    // then empty reads
+        uint32_t lastRead; // then one read of this size (0: none)
+        uint32_t used;     // where the cursor then stands
+    };
+    const Case cases[] = {
+        {"empty reads", 0, C::QueueLimit / 16, 0, C::QueueLimit},
+        {"empty writes", 2709, 0, 0, 2709 * 12},
+        {"writes, then a read up to the bound", 2707, 0, 12, C::QueueLimit},
+    };
+    static_assert(C::MaxQueuedRecords == 2709);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake().batches.clear();
+        fakePut32(0x2000, 0x44332211);
+        fakePut32(0x2004, 0x88776655);
+        fakePut32(0x2008, 0xCCBBAA99);
+        uint8_t last[12] = {};
+        for (uint32_t i = 0; i < c.writes; ++i) {
+            ASSERT_TRUE(C::write(0x3000, 0, nullptr, &result)) << i;
+        }
+        for (uint32_t i = 0; i < c.reads; ++i) {
+            ASSERT_TRUE(C::read(0x1000, 0, nullptr, &result)) << i;
+        }
+        if (c.lastRead) {
+            ASSERT_TRUE(C::read(0x2000, c.lastRead, last, &result));
+        }
+        EXPECT_EQ(C::state.cursor, C::state.block + c.used);
+        // One more of either kind does not fit, and changes nothing.
+        EXPECT_FALSE(C::write(0x3000, 0, nullptr, &result));
+        EXPECT_EQ(result, C::BlockFull);
+        EXPECT_FALSE(C::read(0x1000, 0, nullptr, &result));
+        EXPECT_EQ(result, C::BlockFull);
+        EXPECT_EQ(C::state.cursor, C::state.block + c.used);
+        ASSERT_TRUE(C::process(&result));
+        ASSERT_EQ(fake().batches.size(), 1u);
+        EXPECT_EQ(fake().batches.back().size(), c.writes + c.reads + (c.lastRead ? 1 : 0));
+        if (c.lastRead) {
+            const uint8_t expected[12] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
+                                          0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC};
+            EXPECT_EQ(std::memcmp(last, expected, sizeof last), 0);
+        }
     }
-    EXPECT_FALSE(C::read(0x1000, 0, nullptr, &result));
-    EXPECT_EQ(result, C::BlockFull);
-    ASSERT_TRUE(C::process(&result));
-    EXPECT_EQ(fake().batches.back().size(), C::MaxQueuedRecords);
 }
 
 TEST_F(SimIpcClientTest, ProcessCopiesExactlyTheBytesRead) {

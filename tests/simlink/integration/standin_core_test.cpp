@@ -45,7 +45,9 @@ struct Packer {
     void end() { put32(block, at, 0); }
 };
 
-StandinConfig parse(std::vector<std::string> args, StandinParse expected = StandinParse::Run) {
+// Parses args; what was written to the error stream in *message.
+StandinConfig parse(std::vector<std::string> args, StandinParse expected = StandinParse::Run,
+                    std::string* message = nullptr) {
     std::vector<char*> argv{const_cast<char*>("sim-standin")};
     for (std::string& a : args) {
         argv.push_back(a.data());
@@ -54,7 +56,13 @@ StandinConfig parse(std::vector<std::string> args, StandinParse expected = Stand
     FILE* sink = std::tmpfile();
     EXPECT_EQ(parseStandinArgs(static_cast<int>(argv.size()), argv.data(), &config, sink),
               expected);
+    std::rewind(sink);
+    char text[600] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, sink);
     std::fclose(sink);
+    if (message) {
+        message->assign(text, n);
+    }
     return config;
 }
 
@@ -176,34 +184,80 @@ TEST(StandinServe, FaultsChangeTheReplyAndTheSizesAfterTheirStart) {
     }
 }
 
-TEST(StandinOptions, BadOptionsAreRefused) {
-    const std::vector<std::vector<std::string>> bad = {
-        {"--set"},
-        {"--set", "loc"},
-        {"--set", "loc=128"},
-        {"--set", "loc=-129"},
-        {"--set", "obs=65536"},
-        {"--set", "nosuch=1"},
-        {"--set", "0x10000:1=0"},
-        {"--set", "0xFFFF:2=0"},
-        {"--set", "0x100:3=0"},
-        {"--reply", "x"},
-        {"--reply", "-1"},
-        {"--exit-after", "0"},
-        {"--sim-type", "0x10000"},
-        {"--class", ""},
-        {"--timeline", "/nonexistent/timeline.txt"},
-        {"--bogus"},
+TEST(StandinOptions, EachRefusalSaysWhatIsWanted) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message; // the error's text, after "sim-standin: "
     };
-    for (const auto& args : bad) {
-        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-        parse(args, StandinParse::Error);
+    const Case cases[] = {
+        {{"--set"}, "--set needs a value: --set NAME=VALUE"},
+        {{"--set", "--seconds", "1"}, "--set needs a value: --set NAME=VALUE"},
+        {{"--timeline", "--seconds", "1"}, "--timeline needs a value: --timeline FILE"},
+        {{"--set", "loc"}, "--set: expected NAME=VALUE, not 'loc'"},
+        {{"--set", "loc=128"}, "--set: loc needs a whole number from -128 to 127, not '128'"},
+        {{"--set", "loc=-129"}, "--set: loc needs a whole number from -128 to 127, not '-129'"},
+        {{"--set", "to-from=255"},
+         "--set: to-from needs a whole number from -128 to 127, not '255'"},
+        {{"--set", "tofrom=x"}, "--set: tofrom needs a whole number from -128 to 127, not 'x'"},
+        {{"--set", "obs=65536"}, "--set: obs needs a whole number from 0 to 65535, not '65536'"},
+        {{"--set", "gs-flag=256"}, "--set: gs-flag needs a whole number from 0 to 255"},
+        {{"--set", "connected=1"}, "--set: connected is the gauge's own"},
+        {{"--set", "nosuch=1"}, "--set: unknown value 'nosuch=1'"},
+        {{"--set", "0x10000:1=0"}, "--set: unknown value '0x10000:1=0'"},
+        {{"--set", "0xFFFF:2=0"}, "--set: unknown value"},
+        {{"--set", "0x100:3=0"}, "--set: unknown value"},
+        {{"--set", "0x100:1=256"}, "--set: 0x100:1=256 needs a whole number from -128 to 255"},
+        {{"--reply", "x"}, "--reply needs a whole number from 0 to 4294967295, not 'x'"},
+        {{"--reply", "-1"}, "--reply needs a whole number from 0 to 4294967295, not '-1'"},
+        {{"--exit-after", "0"}, "--exit-after needs a whole number from 1 to"},
+        {{"--sim-type", "0x10000"}, "--sim-type needs a whole number from 0 to 65535"},
+        {{"--seconds", "0.3"}, "--seconds needs a whole number from 1 to 2147483647, not '0.3'"},
+        {{"--seconds"}, "--seconds needs a value: --seconds S"},
+        {{"--class", ""}, "--class needs a name of 1 to 63 characters"},
+        {{"--timeline", "/nonexistent/timeline.txt"}, "cannot open timeline"},
+        {{"--timeline", "."}, "timeline '.' is a directory, not a file"},
+        {{"--approach", "--timeline", STANDIN_TIMELINE_EXAMPLE},
+         "--approach and --timeline exclude each other"},
+        {{"--loc", "128"}, "--loc needs a whole number from -128 to 127, not '128'"},
+        {{"--loc", "--seconds", "1"}, "--loc needs a value: --loc N"},
+        {{"--gs-flag"}, "--gs-flag needs a value: --gs-flag N"},
+        {{"--connected", "1"}, "--connected is the gauge's own"},
+        {{"--bogus"}, "unknown option '--bogus' (try --help)"},
+        {{"1"}, "unknown option '1'"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) {
+            line += a + " ";
+        }
+        SCOPED_TRACE(line);
+        std::string message;
+        parse(c.args, StandinParse::Error, &message);
+        EXPECT_EQ(message.rfind(std::string("sim-standin: ") + c.message, 0), 0u) << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line";
     }
+}
+
+TEST(StandinOptions, ValuesTakeTheSameNamesAndRangesAsTheSnapshotTool) {
     parse({"--help"}, StandinParse::Help);
-    StandinConfig c = parse({"--fs98", "--sim-type", "8", "--reject-version", "--set", "loc=-128"});
+    StandinConfig c =
+        parse({"--fs98",    "--sim-type", "8",     "--reject-version", "--set", "loc=-128",
+               "--set",     "to-from=-1", "--set", "gsflag=2",         "--set", "gs-flag=1",
+               "--seconds", "2",          "--set", "0x100:1=-1",       "--obs", "0x10E",
+               "--tofrom",  "2"});
     EXPECT_STREQ(c.className, "FS98MAIN");
     EXPECT_EQ(c.simulatorWord, 0xFADE0008u);
     EXPECT_EQ(c.serverVersion, 0x19980004u);
+    EXPECT_EQ(c.seconds, 2.0);
+    ASSERT_EQ(c.fixed.size(), 7u);
+    const StandinValue expected[] = {{0x0C48, 1, -128}, {0x0C4B, 1, -1}, {0x0C4C, 1, 2},
+                                     {0x0C4C, 1, 1},    {0x100, 1, -1},  {0x0C4E, 2, 270},
+                                     {0x0C4B, 1, 2}};
+    for (size_t i = 0; i < c.fixed.size(); ++i) {
+        EXPECT_EQ(c.fixed[i].offset, expected[i].offset) << i;
+        EXPECT_EQ(c.fixed[i].size, expected[i].size) << i;
+        EXPECT_EQ(c.fixed[i].value, expected[i].value) << i;
+    }
     EXPECT_EQ(parse({"--wrong-type"}).simulatorWord, 0xFADF0001u);
 }
 
@@ -254,8 +308,9 @@ TEST(StandinTimeline, TheShippedExampleLoads) {
 }
 
 TEST(StandinTimeline, AFaultyFileNamesItsLine) {
-    const char* bad[] = {"0 loc=1\n1 loc=300\n", "2 loc=1\n1 loc=2\n", "x loc=1\n", "0\n",
-                         "5 loc=1\nrepeat 2\n",  "0 loc=1\nrepeat\n"};
+    const char* bad[] = {
+        "0 loc=1\n1 loc=300\n", "2 loc=1\n1 loc=2\n", "x loc=1\n", "0\n",
+        "5 loc=1\nrepeat 2\n",  "0 loc=1\nrepeat\n",  "",          "# nothing but a comment\n"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         std::string path = writeFile(text);
@@ -272,47 +327,43 @@ TEST(StandinTimeline, AFaultyFileNamesItsLine) {
 }
 
 TEST(StandinApproach, MovesSmoothlyThroughEveryIndicationAndLoops) {
-    int8_t toFrom, loc, gs;
-    uint16_t obs, lights;
-    uint8_t gsFlag;
-    approachValues(0, &toFrom, &loc, &obs, &gsFlag, &gs, &lights);
-    int8_t lastLoc = loc, lastGs = gs;
-    uint16_t lastObs = obs;
+    InstrumentValues v{};
+    approachValues(0, &v);
+    InstrumentValues last = v;
     bool seenToFrom[3] = {}, seenGsFlag[2] = {}, seenPanel[2] = {};
     int obsChanges = 0, gsFlagChanges = 0;
-    uint8_t lastGsFlag = gsFlag;
     for (double t = 0.005; t <= 60.0; t += 0.005) {
-        approachValues(t, &toFrom, &loc, &obs, &gsFlag, &gs, &lights);
-        ASSERT_LE(toFrom, 2);
-        seenToFrom[toFrom] = true;
-        seenGsFlag[gsFlag] = true;
-        seenPanel[(lights & 0x20) ? 1 : 0] = true;
+        approachValues(t, &v);
+        ASSERT_GE(v.toFrom, 0);
+        ASSERT_LE(v.toFrom, 2);
+        ASSERT_LE(v.gsFlag, 1);
+        seenToFrom[v.toFrom] = true;
+        seenGsFlag[v.gsFlag] = true;
+        seenPanel[(v.lights & 0x20) ? 1 : 0] = true;
         // A step of 5 ms never jumps a needle by more than a few units.
-        EXPECT_LE(std::abs(loc - lastLoc), 4) << "t=" << t;
-        EXPECT_LE(std::abs(gs - lastGs), 4) << "t=" << t;
-        int turn = std::abs(obs - lastObs);
+        EXPECT_LE(std::abs(v.locNeedle - last.locNeedle), 4) << "t=" << t;
+        EXPECT_LE(std::abs(v.gsNeedle - last.gsNeedle), 4) << "t=" << t;
+        int turn = std::abs(v.obsDegrees - last.obsDegrees);
         EXPECT_LE(std::min(turn, 360 - turn), 2) << "t=" << t;
-        EXPECT_LT(obs, 360);
-        obsChanges += obs != lastObs;
-        gsFlagChanges += gsFlag != lastGsFlag;
-        lastLoc = loc;
-        lastGs = gs;
-        lastObs = obs;
-        lastGsFlag = gsFlag;
+        EXPECT_LT(v.obsDegrees, 360);
+        obsChanges += v.obsDegrees != last.obsDegrees;
+        gsFlagChanges += v.gsFlag != last.gsFlag;
+        last = v;
     }
     EXPECT_TRUE(seenToFrom[0] && seenToFrom[1] && seenToFrom[2]);
     EXPECT_TRUE(seenGsFlag[0] && seenGsFlag[1]);
     EXPECT_TRUE(seenPanel[0] && seenPanel[1]);
     EXPECT_GT(obsChanges, 50);
     EXPECT_GE(gsFlagChanges, 4) << "valid, lost, regained, gone, and back for the next loop";
-    int8_t a, b, c2, d2;
-    uint16_t o1, o2, l1, l2;
-    uint8_t f1, f2;
-    approachValues(12.345, &a, &b, &o1, &f1, &c2, &l1);
-    approachValues(72.345, &d2, &d2, &o2, &f2, &d2, &l2);
-    EXPECT_EQ(o1, o2);
-    EXPECT_EQ(f1, f2);
-    EXPECT_EQ(l1, l2);
+    InstrumentValues first{}, later{};
+    approachValues(12.345, &first);
+    approachValues(72.345, &later);
+    EXPECT_EQ(first.locNeedle, later.locNeedle);
+    EXPECT_EQ(first.gsNeedle, later.gsNeedle);
+    EXPECT_EQ(first.obsDegrees, later.obsDegrees);
+    EXPECT_EQ(first.toFrom, later.toFrom);
+    EXPECT_EQ(first.gsFlag, later.gsFlag);
+    EXPECT_EQ(first.lights, later.lights);
 }
 
 } // namespace

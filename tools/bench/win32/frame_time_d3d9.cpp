@@ -12,8 +12,7 @@
 // software rasteriser on a headless machine), so these are no Windows figures.
 #include "app/instrument_state.h"
 #include "display/gauge_window.h"
-#include "display/sprite_compositor.h"
-#include "gauge/gauge_artwork.h"
+#include "gauge/gauge_drawing.h"
 #include "gauge/gauge_renderer.h"
 #include "settings/settings.h"
 
@@ -45,30 +44,26 @@ double percentile(std::vector<double> v, double p) {
 // A different state every frame: both needles sweep, the card turns, the
 // flags and the panel light come and go.
 void setFrameState(int i) {
-    storeField(instrumentState.connected, static_cast<int8_t>(1));
-    storeField(instrumentState.toFrom, static_cast<int8_t>(i / 50 % 3));
-    storeField(instrumentState.locNeedle, static_cast<int8_t>(i % 255 - 127));
-    storeField(instrumentState.obsDegrees, static_cast<uint16_t>(i % 360));
-    storeField(instrumentState.gsFlag, static_cast<uint16_t>(i / 70 % 2));
-    storeField(instrumentState.gsNeedle, static_cast<int8_t>(127 - i % 255));
-    storeField(instrumentState.lights, static_cast<uint16_t>(i / 90 % 2 ? 0x21 : 0x01));
+    setInstrumentState({.connected = 1,
+                        .lights = static_cast<uint16_t>(i / 90 % 2 ? 0x21 : 0x01),
+                        .toFrom = static_cast<int8_t>(i / 50 % 3),
+                        .locNeedle = static_cast<int8_t>(i % 255 - 127),
+                        .obsDegrees = static_cast<uint16_t>(i % 360),
+                        .gsNeedle = static_cast<int8_t>(127 - i % 255),
+                        .gsFlag = static_cast<uint16_t>(i / 70 % 2)});
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 500;
-    prepareDirect3D();
-    prepareSpriteDrawing();
-    GaugeWindow* window = openGaugeWindow("gauge frame time", 0, 0);
-    if (!window || !openSurface(window)) {
+    prepareGaugeDrawing();
+    GaugeWindow* window = nullptr;
+    if (!openGaugeDrawing("gauge frame time", 0, 0, &window)) {
         std::fprintf(stderr, "no drawing surface\n");
+        closeGaugeDrawing(window);
         return 1;
     }
-    makeTopmost(window);
-    loadGaugeArtwork();
-    setSmoothFiltering(true);
-    setNeedleScales();
     settings.lightEnabled = 1;
 
     for (int i = 0; i < 20; ++i) { // the driver's first frames build its caches
@@ -97,8 +92,6 @@ int main(int argc, char** argv) {
                 frames);
     std::printf("d3d9_present_ms median %.3f p99 %.3f\n", present, percentile(presents, 0.99));
     std::printf("d3d9_compose_ms median %.3f\n", std::max(0.0, draw - present));
-    releaseAllSprites();
-    closeSurface();
-    destroyGaugeWindow(window);
+    closeGaugeDrawing(window);
     return 0;
 }

@@ -2,7 +2,7 @@
 // process of its own: finding windows (and not finding dead ones), message
 // numbers, atoms, named mappings, and sends that are answered, time out, or
 // meet a server that dies.
-#include "simlink/posix/ipc_posix_server.h"
+#include "tools/sim-standin/posix/ipc_posix_server.h"
 #include "simlink/posix/ipc_posix_shared.h"
 #include "simlink/sim_ipc_platform.h"
 #include "tests/simlink/integration/standin_process.h"
@@ -268,6 +268,60 @@ TEST_F(IpcPosixLayer, ATimedOutSendReportsNoErrorAndItsLateReplyIsDropped) {
     EXPECT_TRUE(ipcSendMessageTimeout(w, message, b.atom, 0, 8000, &reply));
     EXPECT_GE(monotonicSeconds() - start, 2.0) << "answered by the earlier reply";
     EXPECT_EQ(reply, 1u);
+    dropBlock(&b);
+}
+
+// A peer that owns the class and, instead of answering, sends replies to
+// other requests as fast as it can, for ever.
+pid_t startFloodingServer(const std::string& dir) {
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/w-UIPCMAIN", dir.c_str());
+    if (listener < 0 ||
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 4) != 0) {
+        return -1;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        int c = accept(listener, nullptr, nullptr);
+        static IpcPosixReply flood[4096];
+        for (uint32_t i = 0; i < 4096; ++i) {
+            flood[i] = IpcPosixReply{IpcPosixReplyMagic, 0x80000000u + i, 1};
+        }
+        while (c >= 0 && write(c, flood, sizeof flood) > 0) {
+        }
+        _exit(0);
+    }
+    close(listener);
+    return child;
+}
+
+TEST_F(IpcPosixLayer, APeerThatFloodsWithOtherRepliesCannotHoldASendPastItsTimeOut) {
+    pid_t flooder = startFloodingServer(dir);
+    ASSERT_GT(flooder, 0);
+    IpcWindow w = ipcFindWindow("UIPCMAIN");
+    ASSERT_NE(w, 0u) << "a flood says the server is there";
+    Block b = makeBlock("FsasmLib:IPC:B:1");
+    uint32_t message = ipcRegisterMessage("FsasmLib:IPC");
+    // The first send meets the flood while it waits for its reply; the next
+    // ones meet it already in the late-reply drain before their request.
+    for (int send = 0; send < 3; ++send) {
+        SCOPED_TRACE(send);
+        uint32_t reply = 99;
+        double start = monotonicSeconds();
+        EXPECT_FALSE(ipcSendMessageTimeout(w, message, b.atom, 0, 300, &reply));
+        double took = monotonicSeconds() - start;
+        EXPECT_EQ(ipcLastError(), 0u) << "a time-out, not a failure";
+        EXPECT_GE(took, 0.29);
+        EXPECT_LT(took, 0.8) << "held past the deadline by the flood";
+        EXPECT_EQ(reply, 99u);
+    }
+    EXPECT_NE(ipcFindWindow("UIPCMAIN"), 0u) << "finding the window is not held either";
+    kill(flooder, SIGKILL);
+    int status;
+    waitpid(flooder, &status, 0);
     dropBlock(&b);
 }
 

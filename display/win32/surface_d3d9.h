@@ -1,5 +1,5 @@
-// d3d9_surface.h - the Direct3D 9 surface as the compositor and the tests of
-// the Win32 backend see it (not a portable header).
+// surface_d3d9.h - the Direct3D 9 surface as the window, the compositor and
+// the tests of the Win32 backend see it (not a portable header).
 //
 // surface_d3d9.cpp owns the record; sprite_compositor_d3d9.cpp draws on its
 // device and keeps what a new device needs (pixel copies of the sprites and
@@ -33,6 +33,11 @@ struct D3d9Surface {
 };
 
 extern D3d9Surface d3d9Surface;
+
+// Called by the event poll on every pass: once presenting has been given up
+// and its second has passed, tries the device again and, if it is back,
+// presents the last frame, although nothing else presents.
+void retryGivenUpSurface();
 
 // Presenting-side recovery, also called by the tests.
 // Reset with the kept parameters (the display format refreshed when asked),

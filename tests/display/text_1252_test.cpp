@@ -1,5 +1,5 @@
 // text_1252_test.cpp - Windows-1252 to UTF-8.
-#include "display/sdl/text_1252.h"
+#include "display/text_1252.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-// surface_headless.cpp - gauge_window.h with no window at all: a 300 x 300
-// memory back buffer for the software compositor, an event queue fed by the
-// test, and a count of presents.
+// gauge_window_headless.cpp - gauge_window.h with no window at all: a
+// 300 x 300 memory back buffer for the software compositor, the event queue
+// fed by the test, and a count of presents.
+#include "display/headless/gauge_window_headless.h"
+#include "display/event_queue.h"
 #include "display/gauge_window.h"
-#include "display/headless/headless_surface.h"
-#include "display/soft/soft_surface.h"
+#include "display/soft/surface_soft.h"
 
 #include <cstring>
-#include <deque>
 #include <string>
 
 struct GaugeWindow {
@@ -17,10 +17,9 @@ struct GaugeWindow {
 namespace {
 
 GaugeWindow theWindow;
-bool windowOpen = false;
 bool surfaceOpen = false;
 uint32_t backBuffer[GaugeClientWidth * GaugeClientHeight];
-std::deque<int> events;
+WindowEventQueue events;
 int presents = 0;
 bool failWindow = false;
 bool failSurface = false;
@@ -29,24 +28,30 @@ std::string lastText;
 
 } // namespace
 
-uint32_t* softSurfacePixels() { return surfaceOpen ? backBuffer : nullptr; }
+uint32_t* softSurfacePixels() {
+    return surfaceOpen ? backBuffer : nullptr;
+}
 
 void headlessQueueEvent(int event) {
-    if (events.empty() || events.back() != event) {
-        events.push_back(event);
-    }
+    queueWindowEvent(&events, event);
 }
 void headlessSetWindowPosition(int32_t x, int32_t y) {
     theWindow.x = x;
     theWindow.y = y;
 }
-int headlessPresentCount() { return presents; }
+int headlessPresentCount() {
+    return presents;
+}
 void headlessFailNextOpen(bool window, bool surface) {
     failWindow = window;
     failSurface = surface;
 }
-const char* headlessLastMessageCaption() { return lastCaption.c_str(); }
-const char* headlessLastMessageText() { return lastText.c_str(); }
+const char* headlessLastMessageCaption() {
+    return lastCaption.c_str();
+}
+const char* headlessLastMessageText() {
+    return lastText.c_str();
+}
 
 void prepareDirect3D() {}
 
@@ -56,8 +61,7 @@ GaugeWindow* openGaugeWindow(const char*, int32_t x, int32_t y) {
         return nullptr;
     }
     theWindow = GaugeWindow{x, y};
-    windowOpen = true;
-    events.clear();
+    events = WindowEventQueue{};
     return &theWindow;
 }
 
@@ -77,12 +81,7 @@ bool openSurface(GaugeWindow* window) {
 void makeTopmost(GaugeWindow*) {}
 
 int pollEvent() {
-    if (events.empty()) {
-        return WindowEventNone;
-    }
-    int e = events.front();
-    events.pop_front();
-    return e;
+    return takeWindowEvent(&events);
 }
 
 void windowPosition(GaugeWindow* window, int32_t* x, int32_t* y) {
@@ -96,9 +95,11 @@ void presentFrame() {
     }
 }
 
-void closeSurface() { surfaceOpen = false; }
+void closeSurface() {
+    surfaceOpen = false;
+}
 
-void destroyGaugeWindow(GaugeWindow*) { windowOpen = false; }
+void destroyGaugeWindow(GaugeWindow*) {}
 
 void showMessageBox(GaugeWindow*, const char* caption, const char* text) {
     lastCaption = caption ? caption : "";

@@ -1,5 +1,5 @@
-// soft_raster.cpp - the software reference of the Direct3D 9 sprite pipeline
-// (see soft_raster.h for the model and its precision choices).
+// raster_soft.cpp - the software reference of the Direct3D 9 sprite pipeline
+// (see raster_soft.h for the model and its precision choices).
 //
 // Per triangle: snap the corners to the 1/256 px grid, cull it if it winds
 // counter-clockwise (the device's default cull mode), set up exact integer
@@ -14,7 +14,7 @@
 // Limits: corners beyond +-32768 px, texel coordinates beyond +-2^20 texels,
 // gradients beyond 2^28 texels a pixel, targets or textures above 32768
 // pixels a side are not drawn. None of these comes near a gauge sprite.
-#include "display/soft/soft_raster.h"
+#include "display/soft/raster_soft.h"
 
 #include <cmath>
 #include <cstdint>

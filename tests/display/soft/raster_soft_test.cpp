@@ -1,7 +1,7 @@
-// soft_raster_test.cpp - softDrawQuad against its own small targets: the
+// raster_soft_test.cpp - softDrawQuad against its own small targets: the
 // fill rule (each pixel once, seams included), exact unturned copies, the
 // bilinear weights with wrap addressing, the blend factors and bad input.
-#include "display/soft/soft_raster.h"
+#include "display/soft/raster_soft.h"
 #include "display/sprite_quad.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// soft_raster.h - software reference of the Direct3D 9 sprite pipeline.
+// raster_soft.h - software reference of the Direct3D 9 sprite pipeline.
 //
 // Role: draws the gauge's textured quads exactly as Direct3D 9 does with the
 // states the compositor sets (pre-transformed vertices, top-left fill rule,

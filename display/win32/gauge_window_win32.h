@@ -1,4 +1,4 @@
-// win32_window.h - the gauge window record, shared by the files of the Win32
+// gauge_window_win32.h - the gauge window record, shared by the files of the Win32
 // backend (not a portable header).
 //
 // One gauge window per run. The surface (surface_d3d9.cpp) puts its child

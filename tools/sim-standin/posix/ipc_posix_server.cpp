@@ -1,13 +1,18 @@
 // ipc_posix_server.cpp - the server side of the native IPC layer: owning a
-// window class, taking sent messages and answering them.
-#include "simlink/posix/ipc_posix_server.h"
+// window class, taking sent messages and answering them, and finding the
+// block a message names by the client's atom and mapping tables.
+#include "tools/sim-standin/posix/ipc_posix_server.h"
+
 #include "simlink/posix/ipc_posix_shared.h"
+#include "simlink/posix/ipc_posix_tables.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -206,4 +211,57 @@ void ipcServerClose(IpcPosixServer* server) {
     close(server->listenSocket);
     server->listenSocket = -1;
     server->announced = false;
+}
+
+using namespace IpcPosixLayer;
+
+uint32_t ipcGetAtomName(uint16_t atom, char* buffer, uint32_t capacity) {
+    if (atom < FirstStringAtom || !buffer || capacity == 0) {
+        return 0;
+    }
+    char path[600];
+    uint32_t owner = 0;
+    char text[300];
+    if (!atomPath(atom, path, sizeof path) || !readAtomFile(path, &owner, text, sizeof text)) {
+        return 0;
+    }
+    size_t length = std::strlen(text);
+    if (length + 1 > capacity) {
+        return 0;
+    }
+    std::memcpy(buffer, text, length + 1);
+    return static_cast<uint32_t>(length);
+}
+
+IpcMapping ipcOpenMapping(const char* name) {
+    char shmName[256];
+    if (!ipcPosixMappingName(name, shmName, sizeof shmName)) {
+        lastError = IpcErrorInvalidParameter;
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(platform.lock);
+    initialiseLocked();
+    int fd = shm_open(shmName, O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        lastError = 2; // ERROR_FILE_NOT_FOUND
+        return 0;
+    }
+    IpcPosixMappingTrailer trailer{};
+    if (!readTrailer(fd, &trailer)) {
+        close(fd);
+        lastError = 2;
+        return 0;
+    }
+    IpcMapping handle = storeMapping(fd, trailer.size, false, shmName);
+    if (!handle) {
+        close(fd);
+        lastError = IpcErrorNotEnoughMemory;
+    }
+    return handle;
+}
+
+uint32_t ipcMappingSize(IpcMapping mapping) {
+    std::lock_guard<std::mutex> guard(platform.lock);
+    MappingSlot* m = mappingOf(mapping);
+    return m ? m->size : 0;
 }

@@ -1,5 +1,6 @@
 // ipc_posix_server.h - the server side of the native IPC layer (see
-// ipc_posix_shared.h), for programs that play the simulator's IPC server.
+// simlink/posix/ipc_posix_shared.h), for programs that play the simulator's
+// IPC server; the gauge links the client side only.
 //
 //   IpcPosixServer server{};
 //   ipcServerAnnounce(&server, "UIPCMAIN");           // the window class

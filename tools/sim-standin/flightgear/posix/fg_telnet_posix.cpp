@@ -1,0 +1,90 @@
+// fg_telnet_posix.cpp - the bridge's TCP client on BSD sockets (see
+// fg_telnet.h). Handles are the descriptor plus one, so that 0 means none.
+#include "tools/sim-standin/flightgear/fg_telnet.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int descriptor(FgSocket socket) {
+    return static_cast<int>(socket) - 1;
+}
+
+} // namespace
+
+bool startFgSockets() {
+    return true;
+}
+
+FgSocket beginFgConnect(const char* host, uint16_t port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    char service[8];
+    std::snprintf(service, sizeof service, "%u", static_cast<unsigned>(port));
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, service, &hints, &found) != 0 || !found) {
+        return 0;
+    }
+    int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        freeaddrinfo(found);
+        return 0;
+    }
+    // Pushed lines are small; they should not wait for each other.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int rc = ::connect(fd, found->ai_addr, found->ai_addrlen);
+    freeaddrinfo(found);
+    if (rc != 0 && errno != EINPROGRESS) {
+        ::close(fd);
+        return 0;
+    }
+    return static_cast<FgSocket>(fd) + 1;
+}
+
+FgConnect checkFgConnect(FgSocket socket) {
+    pollfd p{descriptor(socket), POLLOUT, 0};
+    int rc = ::poll(&p, 1, 0);
+    if (rc == 0) {
+        return FgConnect::Pending;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (rc < 0 || getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        return FgConnect::Failed;
+    }
+    return FgConnect::Connected;
+}
+
+bool sendFgBytes(FgSocket socket, const char* bytes, size_t n) {
+    ssize_t sent = ::send(descriptor(socket), bytes, n, MSG_NOSIGNAL);
+    return sent >= 0 && static_cast<size_t>(sent) == n;
+}
+
+FgReceive receiveFgBytes(FgSocket socket, char* buffer, size_t cap, size_t* received) {
+    *received = 0;
+    ssize_t got = ::recv(descriptor(socket), buffer, cap, 0);
+    if (got > 0) {
+        *received = static_cast<size_t>(got);
+        return FgReceive::Data;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return FgReceive::Nothing;
+    }
+    return FgReceive::Closed;
+}
+
+void closeFgSocket(FgSocket socket) {
+    if (socket != 0) {
+        ::close(descriptor(socket));
+    }
+}
