@@ -20,6 +20,7 @@
 // Every pause is the gauge's own pauseMilliseconds, with its timer slack.
 // Limits: Linux and other POSIX systems; no X, no IPC directory.
 #include "app/pause.h"
+#include "tools/bench/bench_figures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -132,15 +133,6 @@ int runFloor(bool connected) {
     for (;;) {
         pauseMilliseconds(PassPause);
     }
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
 }
 
 int runPingPong(double seconds) {

@@ -294,8 +294,11 @@ TEST_F(GaugeWindowTest, RealMoveGivesAMoveEventAndTheNewPosition) {
     EXPECT_EQ(y, 210);
 }
 
-TEST_F(GaugeWindowTest, CloseRequestFromTheServerIsTheCloseEventAndKeepsTheWindow) {
-    Window xw = xWindowOf(theSdlWindow());
+namespace {
+
+// What a window manager sends when the close box is pressed, from a
+// connection of its own; returns once the server has sent it on.
+void sendCloseRequest(Window xw) {
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     XEvent e;
@@ -309,6 +312,13 @@ TEST_F(GaugeWindowTest, CloseRequestFromTheServerIsTheCloseEventAndKeepsTheWindo
     XSendEvent(d, xw, False, NoEventMask, &e);
     XSync(d, False);
     XCloseDisplay(d);
+}
+
+} // namespace
+
+TEST_F(GaugeWindowTest, CloseRequestFromTheServerIsTheCloseEventAndKeepsTheWindow) {
+    Window xw = xWindowOf(theSdlWindow());
+    sendCloseRequest(xw);
 
     std::vector<int> before;
     ASSERT_TRUE(pollUntil(WindowEventClose, &before));
@@ -341,19 +351,7 @@ TEST_F(GaugeWindowTest, AnEventThatArrivedComesOutAtTheNextPollWithoutWaitingFor
     SDL_VERSION(&info.version);
     ASSERT_TRUE(SDL_GetWindowWMInfo(theSdlWindow(), &info));
     Window xw = info.info.x11.window;
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    XEvent e;
-    std::memset(&e, 0, sizeof e);
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xw;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, xw, False, NoEventMask, &e);
-    XSync(d, False);
-    XCloseDisplay(d);
+    sendCloseRequest(xw);
     // Until it has reached the gauge's connection; then no more than the one
     // SDL event a poll handles before it.
     pollfd p{ConnectionNumber(info.info.x11.display), POLLIN, 0};
