@@ -79,7 +79,8 @@ else
     need_packages "${run_packages[@]}"
 fi
 build="$root/build/run"
-cmake --preset linux-release -S "$root" -B "$build" -DVOR_TESTS=OFF >/dev/null
+cmake --preset linux-release -S "$root" -B "$build" -DVOR_TESTS=OFF \
+    -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build "$build" --target vor-tavrin sim-standin
 gauge="$build/app/vor-tavrin"
 standin_bin="$build/tools/sim-standin/sim-standin"

@@ -7,15 +7,16 @@
 # run.sh needs run_packages (and screenshot_packages for --xvfb-screenshot);
 # deps.sh, for the test command, needs all three lists.
 
-# Building and running the native gauge and the stand-in (linux-release preset).
-run_packages=(cmake ninja-build clang libsdl2-dev libpng-dev)
+# Building and running the native gauge and the stand-in (run.sh builds them
+# with g++, which downloads much less than clang; the test build uses clang).
+run_packages=(cmake ninja-build g++ libsdl2-dev libpng-dev)
 
 # A private X server and a picture of a window.
 screenshot_packages=(xvfb x11-utils imagemagick)
 
 # Everything else the test command builds or runs.
 test_packages=(
-    libclang-rt-14-dev                  # sanitizer and fuzzer runtimes
+    clang libclang-rt-14-dev            # the test build; sanitizer and fuzzer runtimes
     googletest libbenchmark-dev         # /usr/src/googletest, benchmarks
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     libz-mingw-w64-dev dpkg-dev         # zlib for MinGW; apt-get source of libpng
@@ -38,6 +39,9 @@ need_packages() {
     local sudo=
     [[ $(id -u) -eq 0 ]] || sudo=sudo
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null
+    # Unsafe I/O: dpkg skips its fsync before each file's rename, which halves
+    # the install time; after a crash in the middle, reinstall those packages.
     $sudo env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+        apt-get install -y -qq --no-install-recommends -o Dpkg::Options::=--force-unsafe-io \
+        "${missing[@]}" >/dev/null
 }
