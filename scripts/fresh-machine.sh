@@ -1,21 +1,12 @@
 #!/usr/bin/env bash
 # scripts/fresh-machine.sh - runs a command in a clean clone of this repository
-# on a pristine Debian 12 root, as a new machine would see it.
-#
-#   scripts/fresh-machine.sh [options] [--] COMMAND...
-#     -r, --rev REV      the commit to clone (default HEAD; never the working tree)
-#     -c, --copy PATH    after the command, copy PATH (relative to the clone)
-#                        out of the root; may be given more than once
-#     -o, --out DIR      where copied files go (default: the current directory)
-#     -k, --keep         keep the root afterwards (its path is printed)
-#     -h, --help         this text
-#   e.g.  scripts/fresh-machine.sh scripts/test.sh
-#         scripts/fresh-machine.sh -c shot.png scripts/run.sh --xvfb-screenshot shot.png
+# on a pristine Debian 12 root, as a new machine would see it. See usage below.
 #
 # The root is Debian 12 (bookworm, minbase, plus git, sudo, ca-certificates),
 # made once with debootstrap and cached as a tarball in
 # ${VOR_CACHE_DIR:-~/.cache/vor-tavrin}; each run unpacks it afresh into a
-# temporary directory of its own. The command runs as root, from the clone in
+# temporary directory of its own (delete the tarball to make the base anew,
+# e.g. after a Debian point release). The command runs as root, from the clone in
 # /root/vor-tavrin, with a bare environment.
 #
 # Isolation: the run has its own mount and PID namespaces. Inside them it
@@ -36,7 +27,29 @@ cache="${VOR_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vor-tavrin}"
 base="$cache/debian12-minbase-git-sudo-ca.tar"
 suite=bookworm
 
-usage() { sed -n '2,/^$/p' "$0" | sed -e '/^# Needs/,$d' -e 's/^# \{0,1\}//'; }
+usage() {
+    cat <<'EOF'
+Usage: scripts/fresh-machine.sh [options] [--] COMMAND...
+
+Runs COMMAND as root in a clean clone of this repository (a commit, never the
+working tree) on a pristine Debian 12 root, made once with debootstrap and
+unpacked afresh for each run.
+
+  -r, --rev REV      the commit to clone (default HEAD)
+  -c, --copy PATH    after the command, copy PATH (relative to the clone)
+                     out of the root; may be given more than once
+  -o, --out DIR      where copied files go (default: the current directory)
+  -k, --keep         keep the root afterwards (its path is printed)
+  -h, --help         this text
+
+e.g.  scripts/fresh-machine.sh scripts/test.sh
+      scripts/fresh-machine.sh -c shot.png scripts/run.sh --xvfb-screenshot shot.png
+
+X servers started inside share their socket names with this machine's (the
+network is shared): if displays from :91 up are in use here, give the run
+others, e.g.  scripts/fresh-machine.sh env VOR_XVFB_FIRST=400 scripts/test.sh
+EOF
+}
 
 rev=HEAD
 out="$PWD"
