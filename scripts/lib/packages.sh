@@ -5,7 +5,7 @@
 #   need_packages "${run_packages[@]}"      installs what is missing, saying what
 #
 # run.sh needs run_packages (and screenshot_packages for --xvfb-screenshot);
-# deps.sh, for the test command, needs all three lists.
+# deps.sh, for the test command (and the Windows package), needs all three.
 
 # Building and running the native gauge and the stand-in (run.sh builds them
 # with g++, which downloads much less than clang; the test build uses clang).
@@ -24,7 +24,7 @@ test_packages=(
     xdotool openbox                     # window tests: search, a window manager
     pkg-config libcairo2-dev            # the art generator
     fonts-dejavu-core fonts-dejavu-extra # its fonts (Sans; Sans Condensed Bold)
-    zip unzip procps                    # the Windows package; pgrep
+    zip unzip                           # scripts/package-windows.sh
 )
 
 need_packages() {
