@@ -45,9 +45,9 @@ unpacked afresh for each run.
 e.g.  scripts/fresh-machine.sh scripts/test.sh
       scripts/fresh-machine.sh -c shot.png scripts/run.sh --xvfb-screenshot shot.png
 
-X servers started inside share their socket names with this machine's (the
-network is shared): if displays from :91 up are in use here, give the run
-others, e.g.  scripts/fresh-machine.sh env VOR_XVFB_FIRST=400 scripts/test.sh
+X servers started inside share their abstract socket names with this
+machine's (the network is shared); the tests' own servers skip the numbers
+held here, and VOR_XVFB_FIRST=N makes them start looking at :N.
 EOF
 }
 
