@@ -271,9 +271,9 @@ TEST_F(IpcPosixLayer, ATimedOutSendReportsNoErrorAndItsLateReplyIsDropped) {
     dropBlock(&b);
 }
 
-// A peer that owns the class and, instead of answering, sends replies to
-// other requests as fast as it can, for ever.
-pid_t startFloodingServer(const std::string& dir) {
+// A socket that owns the server's class in dir, for a peer of the test's own
+// making; -1 when it cannot be had.
+int listenAsServerWindow(const std::string& dir) {
     int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -281,6 +281,19 @@ pid_t startFloodingServer(const std::string& dir) {
     if (listener < 0 ||
         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener, 4) != 0) {
+        if (listener >= 0) {
+            close(listener);
+        }
+        return -1;
+    }
+    return listener;
+}
+
+// A peer that owns the class and, instead of answering, sends replies to
+// other requests as fast as it can, for ever.
+pid_t startFloodingServer(const std::string& dir) {
+    int listener = listenAsServerWindow(dir);
+    if (listener < 0) {
         return -1;
     }
     pid_t child = fork();
@@ -329,13 +342,8 @@ TEST_F(IpcPosixLayer, APeerThatFloodsWithOtherRepliesCannotHoldASendPastItsTimeO
 // first parameter; and then, after the third, sends a reply it was never
 // asked for and carries on.
 pid_t startTwiceAnsweringServer(const std::string& dir) {
-    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/w-UIPCMAIN", dir.c_str());
-    if (listener < 0 ||
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener, 4) != 0) {
+    int listener = listenAsServerWindow(dir);
+    if (listener < 0) {
         return -1;
     }
     pid_t child = fork();
