@@ -10,6 +10,13 @@
 
 #include <cstdint>
 
+struct LinkMutex;
+
+// The lock around every client call; null until startLinkThreads. Only the
+// link threads take it in the program; a test that touches the client while
+// they run takes it too.
+extern LinkMutex* linkMutex;
+
 // Start-up, first of all: creates linkMutex, then starts ConnectorThread.
 void startLinkThreads();
 

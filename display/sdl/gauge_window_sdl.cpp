@@ -17,15 +17,17 @@
 // of SDL's queue as they arrive and keeps them in the display's event queue
 // (event_queue.h: an event equal to the newest one still waiting is not queued
 // again). A poll returns the oldest of those, or else handles at most one SDL
-// event and never waits. While the window is open, SIGINT, SIGTERM and SIGHUP
-// come out as its close event in their turn (close_signals.h). Main thread
-// only; one window per run.
+// event and never waits; it runs SDL's pump only when something may be
+// waiting (events_x11.h). While the window is open, SIGINT, SIGTERM and
+// SIGHUP come out as its close event in their turn (close_signals.h). Main
+// thread only; one window per run.
 //
 // Failures to open the window or its surface are reported on standard error
 // with SDL's reason; the user is shown the program's message box only.
 #include "display/event_queue.h"
 #include "display/gauge_window.h"
 #include "display/sdl/close_signals.h"
+#include "display/sdl/events_x11.h"
 #include "display/sdl/frame_x11.h"
 #include "display/soft/surface_soft.h"
 #include "display/text_1252.h"
@@ -51,6 +53,7 @@ struct SdlDisplay {
     bool surfaceOpen;
     bool presentingGivenUp;
     WindowEventQueue queue;
+    X11Events x11;
 };
 
 SdlDisplay display;
@@ -252,6 +255,7 @@ GaugeWindow* openGaugeWindow(const char* title, int32_t x, int32_t y) {
     SDL_ShowWindow(w);
     display.window = GaugeWindow{w, SDL_GetWindowID(w)};
     display.queue = WindowEventQueue{};
+    watchX11Events(&display.x11, w);
     display.windowOpen = true;
     SDL_SetEventFilter(filterEvent, nullptr);
     catchCloseSignals();
@@ -315,6 +319,9 @@ int pollEvent() {
     if (queued != WindowEventNone) {
         return queued;
     }
+    if (!mayHaveEvents(&display.x11)) {
+        return WindowEventNone;
+    }
     SDL_Event event;
     if (!SDL_PollEvent(&event)) {
         // The pump may just have brought a move or a close.
@@ -338,6 +345,7 @@ void windowPosition(GaugeWindow* window, int32_t* x, int32_t* y) {
     *y = 0;
     if (window && display.windowOpen) {
         outerPosition(window->sdl, x, y);
+        noteX11Traffic(&display.x11);
     }
 }
 
@@ -345,6 +353,7 @@ void presentFrame() {
     if (!display.surfaceOpen || display.presentingGivenUp) {
         return;
     }
+    noteX11Traffic(&display.x11);
     if (SDL_UpdateTexture(display.texture, nullptr, backBuffer,
                           GaugeClientWidth * static_cast<int>(sizeof backBuffer[0])) != 0 ||
         SDL_RenderCopy(display.renderer, display.texture, nullptr, nullptr) != 0) {

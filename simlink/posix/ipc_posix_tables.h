@@ -38,6 +38,11 @@ struct WindowSlot {
     uint32_t sequence;
     uint8_t received[sizeof(IpcPosixReply)];
     size_t receivedBytes;
+    // A request went out and its send gave up before the reply: replies may
+    // arrive late, and the next send drains them first. Otherwise nothing is
+    // owed, and whatever the peer sends unasked meets the wait for the reply,
+    // which treats it as the drain would: one system call less a send.
+    bool lateRepliesOwed;
 };
 
 struct MappingSlot {

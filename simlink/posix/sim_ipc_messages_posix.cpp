@@ -35,7 +35,7 @@ bool ipcSendMessageTimeout(IpcWindow window, uint32_t message, uintptr_t firstPa
     // One deadline bounds the whole send, whatever the peer sends meanwhile:
     // the drain, the request and the wait for its own reply.
     const int64_t deadline = nowMilliseconds() + timeoutMilliseconds;
-    Drain drained = drainLateReplies(*w, deadline);
+    Drain drained = w->lateRepliesOwed ? drainLateReplies(*w, deadline) : Drain::Empty;
     if (drained == Drain::Gone) {
         disconnect(*w);
         lastError = IpcErrorInvalidWindowHandle;
@@ -95,6 +95,8 @@ bool ipcSendMessageTimeout(IpcWindow window, uint32_t message, uintptr_t firstPa
             // is given up.
             if (outLeft != 0 && outLeft != sizeof request) {
                 disconnect(*w);
+            } else if (outLeft == 0) {
+                w->lateRepliesOwed = true;
             }
             lastError = 0;
             return false;

@@ -19,6 +19,7 @@ void disconnect(WindowSlot& w) {
     }
     w.socket = -1;
     w.receivedBytes = 0;
+    w.lateRepliesOwed = false;
 }
 
 Drain drainLateReplies(WindowSlot& w, int64_t deadline) {
@@ -29,6 +30,7 @@ Drain drainLateReplies(WindowSlot& w, int64_t deadline) {
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            w.lateRepliesOwed = false;
             return Drain::Empty;
         }
         if (n <= 0) {
@@ -52,6 +54,11 @@ Drain drainLateReplies(WindowSlot& w, int64_t deadline) {
 namespace {
 
 int connectTo(const char* path) {
+    // No socket file, no server: one system call instead of three. Without a
+    // simulator the connector asks for two classes every second, for hours.
+    if (access(path, F_OK) != 0) {
+        return -1;
+    }
     int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) {
         return -1;
@@ -137,6 +144,7 @@ IpcWindow ipcFindWindow(const char* className) {
     std::snprintf(w.className, sizeof w.className, "%s", className);
     w.socket = s;
     w.receivedBytes = 0;
+    w.lateRepliesOwed = false;
     w.generation = (w.generation + 1) & 0x0FFFFFFF;
     if (w.generation == 0) {
         w.generation = 1;

@@ -25,6 +25,7 @@
 #include "simlink/poll_table.h"
 #include "simlink/sim_ipc_client.h"
 #include "simlink/sim_ipc_platform.h"
+#include "tools/bench/bench_figures.h"
 #include "tools/sim-standin/posix/ipc_posix_server.h"
 #include "tools/sim-standin/standin_serve.h"
 
@@ -55,15 +56,6 @@ constexpr int ClientSize = 300;
 
 double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
 }
 
 // ---- the server side: the stand-in's core over the native layer ----------

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <poll.h>
 #include <vector>
 
 namespace {
@@ -293,8 +294,11 @@ TEST_F(GaugeWindowTest, RealMoveGivesAMoveEventAndTheNewPosition) {
     EXPECT_EQ(y, 210);
 }
 
-TEST_F(GaugeWindowTest, CloseRequestFromTheServerIsTheCloseEventAndKeepsTheWindow) {
-    Window xw = xWindowOf(theSdlWindow());
+namespace {
+
+// What a window manager sends when the close box is pressed, from a
+// connection of its own; returns once the server has sent it on.
+void sendCloseRequest(Window xw) {
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     XEvent e;
@@ -308,6 +312,13 @@ TEST_F(GaugeWindowTest, CloseRequestFromTheServerIsTheCloseEventAndKeepsTheWindo
     XSendEvent(d, xw, False, NoEventMask, &e);
     XSync(d, False);
     XCloseDisplay(d);
+}
+
+} // namespace
+
+TEST_F(GaugeWindowTest, CloseRequestFromTheServerIsTheCloseEventAndKeepsTheWindow) {
+    Window xw = xWindowOf(theSdlWindow());
+    sendCloseRequest(xw);
 
     std::vector<int> before;
     ASSERT_TRUE(pollUntil(WindowEventClose, &before));
@@ -329,6 +340,27 @@ TEST_F(GaugeWindowTest, CloseSignalIsOneCloseEventAfterAMoveMadeBefore) {
     windowPosition(window, &x, &y);
     EXPECT_EQ(x, 222);
     EXPECT_EQ(y, 111);
+}
+
+// The poll pumps SDL's events only when something may wait: an event the X
+// server sent must come out as soon as it has arrived, not at the pump that
+// is due every so many polls anyway.
+TEST_F(GaugeWindowTest, AnEventThatArrivedComesOutAtTheNextPollWithoutWaitingForAPump) {
+    drainEvents();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(theSdlWindow(), &info));
+    Window xw = info.info.x11.window;
+    sendCloseRequest(xw);
+    // Until it has reached the gauge's connection; then no more than the one
+    // SDL event a poll handles before it.
+    pollfd p{ConnectionNumber(info.info.x11.display), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, DeadlineMs), 1);
+    std::vector<int> seen;
+    for (int i = 0; i < 3 && (seen.empty() || seen.back() != WindowEventClose); ++i) {
+        seen.push_back(pollEvent());
+    }
+    EXPECT_EQ(seen.back(), WindowEventClose) << "seen only at a later pump";
 }
 
 TEST_F(GaugeWindowTest, QueueMergesOnlyAnEventEqualToTheNewestWaiting) {

@@ -4,6 +4,7 @@
 // values, noticing the loss and reconnecting.
 #include "app/instrument_state.h"
 #include "app/pause.h"
+#include "simlink/link_platform.h"
 #include "simlink/link_threads.h"
 #include "simlink/sim_ipc_client.h"
 #include "tests/simlink/integration/standin_process.h"
@@ -22,7 +23,15 @@ class LinkAgainstStandin : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(useIsolatedIpcDirectory().empty()); }
     void TearDown() override {
+        // The link threads of a test that started them still run: a close
+        // outside their lock could pull the block from under a round trip.
+        if (linkMutex) {
+            lockLinkMutex(linkMutex);
+        }
         SimIpcClient::close();
+        if (linkMutex) {
+            unlockLinkMutex(linkMutex);
+        }
         killStandin(&standin);
     }
     StandinProcess standin{};

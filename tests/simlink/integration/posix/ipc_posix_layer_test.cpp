@@ -2,10 +2,10 @@
 // process of its own: finding windows (and not finding dead ones), message
 // numbers, atoms, named mappings, and sends that are answered, time out, or
 // meet a server that dies.
-#include "tools/sim-standin/posix/ipc_posix_server.h"
 #include "simlink/posix/ipc_posix_shared.h"
 #include "simlink/sim_ipc_platform.h"
 #include "tests/simlink/integration/standin_process.h"
+#include "tools/sim-standin/posix/ipc_posix_server.h"
 
 #include <gtest/gtest.h>
 
@@ -271,9 +271,9 @@ TEST_F(IpcPosixLayer, ATimedOutSendReportsNoErrorAndItsLateReplyIsDropped) {
     dropBlock(&b);
 }
 
-// A peer that owns the class and, instead of answering, sends replies to
-// other requests as fast as it can, for ever.
-pid_t startFloodingServer(const std::string& dir) {
+// A socket that owns the server's class in dir, for a peer of the test's own
+// making; -1 when it cannot be had.
+int listenAsServerWindow(const std::string& dir) {
     int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -281,6 +281,19 @@ pid_t startFloodingServer(const std::string& dir) {
     if (listener < 0 ||
         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener, 4) != 0) {
+        if (listener >= 0) {
+            close(listener);
+        }
+        return -1;
+    }
+    return listener;
+}
+
+// A peer that owns the class and, instead of answering, sends replies to
+// other requests as fast as it can, for ever.
+pid_t startFloodingServer(const std::string& dir) {
+    int listener = listenAsServerWindow(dir);
+    if (listener < 0) {
         return -1;
     }
     pid_t child = fork();
@@ -323,6 +336,57 @@ TEST_F(IpcPosixLayer, APeerThatFloodsWithOtherRepliesCannotHoldASendPastItsTimeO
     int status;
     waitpid(flooder, &status, 0);
     dropBlock(&b);
+}
+
+// A peer that answers every request twice, the answer being the request's
+// first parameter; and then, after the third, sends a reply it was never
+// asked for and carries on.
+pid_t startTwiceAnsweringServer(const std::string& dir) {
+    int listener = listenAsServerWindow(dir);
+    if (listener < 0) {
+        return -1;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        int c = accept(listener, nullptr, nullptr);
+        IpcPosixRequest request;
+        for (int n = 1; c >= 0 && read(c, &request, sizeof request) == sizeof request; ++n) {
+            IpcPosixReply reply{IpcPosixReplyMagic, request.sequence, request.firstParam};
+            if (write(c, &reply, sizeof reply) != sizeof reply ||
+                write(c, &reply, sizeof reply) != sizeof reply) {
+                break;
+            }
+            if (n == 3) {
+                IpcPosixReply unasked{IpcPosixReplyMagic, request.sequence + 100, 77};
+                if (write(c, &unasked, sizeof unasked) != sizeof unasked) {
+                    break;
+                }
+            }
+        }
+        _exit(0);
+    }
+    close(listener);
+    return child;
+}
+
+// Nothing drains the connection before a send that is owed no late reply:
+// what the peer sent beyond its answers must still never pass for the
+// answer to a later request.
+TEST_F(IpcPosixLayer, RepliesSentTwiceOrUnaskedAreNeverTakenForALaterAnswer) {
+    pid_t server = startTwiceAnsweringServer(dir);
+    ASSERT_GT(server, 0);
+    IpcWindow w = ipcFindWindow("UIPCMAIN");
+    ASSERT_NE(w, 0u);
+    uint32_t message = ipcRegisterMessage("FsasmLib:IPC");
+    for (uint32_t send = 1; send <= 6; ++send) {
+        SCOPED_TRACE(send);
+        uint32_t reply = 0;
+        EXPECT_TRUE(ipcSendMessageTimeout(w, message, 1000 + send, 0, 2000, &reply));
+        EXPECT_EQ(reply, 1000 + send);
+    }
+    kill(server, SIGKILL);
+    int status;
+    waitpid(server, &status, 0);
 }
 
 TEST_F(IpcPosixLayer, AServerThatDiesFailsTheSendAtOnceWithAnError) {
