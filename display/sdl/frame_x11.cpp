@@ -1,5 +1,5 @@
-// frame_x11.cpp - Motif window manager hints for the gauge window (see
-// frame_x11.h).
+// frame_x11.cpp - Motif window manager hints for the gauge window, and a
+// round trip (see frame_x11.h).
 #include "display/sdl/frame_x11.h"
 
 #include <SDL.h>
@@ -26,16 +26,24 @@ constexpr unsigned long DecorationBorder = 2;
 constexpr unsigned long DecorationTitle = 8;
 constexpr unsigned long DecorationMenu = 16;
 
-} // namespace
-
-void limitFrameToMoveAndClose(SDL_Window* window) {
+Display* x11DisplayOf(SDL_Window* window, Window* xwindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return nullptr;
+    }
+    *xwindow = info.info.x11.window;
+    return info.info.x11.display;
+}
+
+} // namespace
+
+void limitFrameToMoveAndClose(SDL_Window* window) {
+    Window xwindow = 0;
+    Display* display = x11DisplayOf(window, &xwindow);
+    if (!display) {
         return;
     }
-    Display* display = info.info.x11.display;
-    Window xwindow = info.info.x11.window;
     Atom hintsAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     if (hintsAtom == None) {
         return;
@@ -46,4 +54,11 @@ void limitFrameToMoveAndClose(SDL_Window* window) {
     XChangeProperty(display, xwindow, hintsAtom, hintsAtom, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&hints), 5);
     XFlush(display);
+}
+
+void syncWithWindowSystem(SDL_Window* window) {
+    Window xwindow = 0;
+    if (Display* display = x11DisplayOf(window, &xwindow)) {
+        XSync(display, False);
+    }
 }

@@ -1,4 +1,5 @@
-// frame_x11.h - the gauge window's frame under an X11 window manager.
+// frame_x11.h - what the gauge window asks of X11 itself: its frame under a
+// window manager, and a round trip to the server.
 //
 // limitFrameToMoveAndClose asks the window manager, through the Motif hints
 // that X11 window managers read, for a title bar with a close box and
@@ -10,3 +11,8 @@
 struct SDL_Window;
 
 void limitFrameToMoveAndClose(SDL_Window* window);
+
+// Waits until the server has handled every request sent so far, so that the
+// events it sent before (a move made by another client) are here to pump.
+// Does nothing on any other video driver.
+void syncWithWindowSystem(SDL_Window* window);

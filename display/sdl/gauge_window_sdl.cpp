@@ -17,9 +17,15 @@
 // of SDL's queue as they arrive and keeps them in the display's event queue
 // (event_queue.h: an event equal to the newest one still waiting is not queued
 // again). A poll returns the oldest of those, or else handles at most one SDL
-// event and never waits. Main thread only; one window per run.
+// event and never waits. While the window is open, SIGINT, SIGTERM and SIGHUP
+// come out as its close event in their turn (close_signals.h). Main thread
+// only; one window per run.
+//
+// Failures to open the window or its surface are reported on standard error
+// with SDL's reason; the user is shown the program's message box only.
 #include "display/event_queue.h"
 #include "display/gauge_window.h"
+#include "display/sdl/close_signals.h"
 #include "display/sdl/frame_x11.h"
 #include "display/soft/surface_soft.h"
 #include "display/text_1252.h"
@@ -104,19 +110,62 @@ bool isDesktopDriver(const char* name) {
     return true;
 }
 
+const char* environmentText(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value ? value : "";
+}
+
+bool displayNamed() {
+    return *environmentText("DISPLAY") || *environmentText("WAYLAND_DISPLAY");
+}
+
+bool startVideoOnce() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!isDesktopDriver(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // SDL keeps no reason of the desktop drivers it tried.
+        if (displayNamed()) {
+            SDL_SetError("no desktop display answers (DISPLAY \"%s\", WAYLAND_DISPLAY \"%s\"); "
+                         "SDL found only its \"%s\" video driver",
+                         environmentText("DISPLAY"), environmentText("WAYLAND_DISPLAY"),
+                         driver ? driver : "");
+        } else {
+            SDL_SetError("no desktop display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        }
+        return false;
+    }
+    return true;
+}
+
+// An X server that is not told otherwise resets when its last client leaves
+// and drops the connections that arrive meanwhile (a bare Xvfb, where short
+// clients come and go): SDL then sees no X display at all. A display that is
+// named is therefore tried a few times; the reset is over within milliseconds.
+constexpr int VideoAttempts = 5;
+constexpr Uint32 VideoRetryMs = 20;
+
 bool startVideo() {
     if (display.videoReady) {
         return true;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return false;
+    const int attempts = displayNamed() ? VideoAttempts : 1;
+    for (int i = 0; i < attempts; ++i) {
+        if (i > 0) {
+            SDL_Delay(VideoRetryMs);
+        }
+        if (startVideoOnce()) {
+            display.videoReady = true;
+            return true;
+        }
     }
-    if (!isDesktopDriver(SDL_GetCurrentVideoDriver())) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
-    display.videoReady = true;
-    return true;
+    return false;
+}
+
+void reportFailure(const char* what) {
+    std::fprintf(stderr, "vor-tavrin: %s: %s\n", what, SDL_GetError());
 }
 
 void frameExtents(SDL_Window* w, int* left, int* top) {
@@ -157,11 +206,11 @@ uint32_t* softSurfacePixels() {
 }
 
 void prepareDirect3D() {
-    // A gauge beside the simulator must not keep the screen saver away, ask
-    // compositors to stop compositing the desktop, or turn Ctrl+C and SIGTERM
-    // into a normal close (a forced end stores nothing).
+    // A gauge beside the simulator must not keep the screen saver away or
+    // ask compositors to stop compositing the desktop.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The close signals are ours (SDL's own would miss SIGHUP).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's framebuffer as X11 itself offers it (MIT-SHM), not through
     // a GL renderer behind the scenes: a GL driver costs tens of megabytes of
@@ -170,7 +219,11 @@ void prepareDirect3D() {
 }
 
 GaugeWindow* openGaugeWindow(const char* title, int32_t x, int32_t y) {
-    if (display.windowOpen || !startVideo()) {
+    if (display.windowOpen) {
+        return nullptr;
+    }
+    if (!startVideo()) {
+        reportFailure("cannot open the window");
         return nullptr;
     }
     int32_t wantX = clampPosition(x);
@@ -190,6 +243,7 @@ GaugeWindow* openGaugeWindow(const char* title, int32_t x, int32_t y) {
     SDL_Window* w = SDL_CreateWindow(caption, wantX, wantY, GaugeClientWidth, GaugeClientHeight,
                                      SDL_WINDOW_HIDDEN);
     if (!w) {
+        reportFailure("cannot open the window");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         display.videoReady = false;
         return nullptr;
@@ -200,6 +254,7 @@ GaugeWindow* openGaugeWindow(const char* title, int32_t x, int32_t y) {
     display.queue = WindowEventQueue{};
     display.windowOpen = true;
     SDL_SetEventFilter(filterEvent, nullptr);
+    catchCloseSignals();
     SDL_RaiseWindow(w);
     return &display.window;
 }
@@ -220,9 +275,11 @@ bool openSurface(GaugeWindow* window) {
         display.renderer = SDL_CreateRenderer(window->sdl, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!display.renderer) {
+        reportFailure("cannot open the drawing surface");
         return false;
     }
     if (!makeTexture()) {
+        reportFailure("cannot open the drawing surface");
         SDL_DestroyRenderer(display.renderer);
         display.renderer = nullptr;
         return false;
@@ -243,6 +300,16 @@ void makeTopmost(GaugeWindow* window) {
 int pollEvent() {
     if (!display.windowOpen) {
         return WindowEventNone;
+    }
+    if (takeCloseSignal()) {
+        // What the window system did before the signal (a move) comes out
+        // first; the quit request becomes the close event in its turn.
+        syncWithWindowSystem(display.window.sdl);
+        SDL_PumpEvents();
+        SDL_Event quit;
+        std::memset(&quit, 0, sizeof quit);
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
     }
     int queued = takeWindowEvent(&display.queue);
     if (queued != WindowEventNone) {
@@ -304,6 +371,7 @@ void destroyGaugeWindow(GaugeWindow* window) {
         return;
     }
     closeSurface();
+    releaseCloseSignals();
     SDL_SetEventFilter(nullptr, nullptr);
     SDL_DestroyWindow(window->sdl);
     display.windowOpen = false;
@@ -318,6 +386,8 @@ void showMessageBox(GaugeWindow* owner, const char* caption, const char* text) {
     char text8[1024];
     windows1252ToUtf8(caption, caption8, sizeof caption8);
     windows1252ToUtf8(text, text8, sizeof text8);
+    // The message ends the run: a signal meanwhile ends it as it always did.
+    releaseCloseSignals();
     // With no display there is nowhere to show a box, and SDL's X11 box would
     // fork this (threaded) process to try: say it on the terminal instead.
     if (!startVideo()) {

@@ -20,9 +20,19 @@ start_gauge() {
     wid=
     local deadline=$((SECONDS + 20))
     while [[ -z "$wid" ]]; do
-        wid="$(xdotool search --name '^VOR Tavrin - 1\.01$' 2>/dev/null | head -n1 || true)"
+        # By PID: the window of the run before may not be gone from the
+        # server yet when its process is.
+        wid="$(xdotool search --all --onlyvisible --pid "$gauge_pid" --name '^VOR Tavrin - 1\.01$' \
+            2>/dev/null | head -n1 || true)"
         if ((SECONDS > deadline)); then
             echo "the gauge window did not appear: $(cat "$E2E_WORK/gauge-$gauge_runs.log")"
+            if kill -0 "$gauge_pid" 2>/dev/null; then
+                echo "  the gauge (PID $gauge_pid) still runs: $(grep State /proc/"$gauge_pid"/status)"
+                if command -v gdb >/dev/null; then
+                    gdb -p "$gauge_pid" -batch -ex 'thread apply all bt' 2>&1 | grep -E '^(#|Thread)' | sed 's/^/  /'
+                fi
+            fi
+            xwininfo -root -tree | sed 's/^/  /'
             E2E_FAILED=$((E2E_FAILED + 1))
             return 1
         fi

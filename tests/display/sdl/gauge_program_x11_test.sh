@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# gauge_program_x11_test.sh MODE VOR_TAVRIN X11_PROBE - the real native
-# program on an X display, as a user runs it, in a fresh working directory.
+# gauge_program_x11_test.sh MODE VOR_TAVRIN X11_PROBE X11_RESET_PROXY - the
+# real native program on an X display, as a user runs it, in a fresh working
+# directory.
 #
 #   plain      on $DISPLAY when set (scripts/test.sh), else on an Xvfb of its
 #              own; no window manager, so the frame is the client area
 #   openbox    on an Xvfb of its own with openbox: the frame has a title bar
-#   nodisplay  no display at all: the program ends by itself with exit code 0
-#              and leaves "Brivane.ini" as it was
+#   reset      through a display that drops the first connection, as an X
+#              server does while it resets: the window opens all the same
+#   signals    SIGINT, SIGTERM and SIGHUP close it as the close box does; one
+#              it was started ignoring (nohup) stays ignored
+#   nodisplay  no display, or one that does not answer: the program says why
+#              on standard error, ends by itself with exit code 0 and leaves
+#              "Brivane.ini" as it was
 #
 # Checks the title, the 300 x 300 client area, the frame at the position read
 # from "Brivane.ini" (0,0 without it), a move made from outside, the close
@@ -19,6 +25,7 @@ set -uo pipefail
 mode=$1
 program=$2
 probe=$3
+reset_proxy=$4
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../../../scripts/lib/xvfb.sh"
 
@@ -26,6 +33,7 @@ shot="$PWD/gauge_program_x11_$mode.png"
 work="$(mktemp -d)"
 gauge_pid=
 openbox_pid=
+proxy_pid=
 own_xvfb=
 failures=0
 settings_written=1
@@ -35,10 +43,13 @@ cleanup() {
         kill "$gauge_pid" 2>/dev/null
         wait "$gauge_pid" 2>/dev/null
     fi
-    if [[ -n "$openbox_pid" ]]; then
-        kill "$openbox_pid" 2>/dev/null
-        wait "$openbox_pid" 2>/dev/null
-    fi
+    local p
+    for p in "$openbox_pid" "$proxy_pid"; do
+        if [[ -n "$p" ]]; then
+            kill "$p" 2>/dev/null
+            wait "$p" 2>/dev/null
+        fi
+    done
     if [[ -n "$own_xvfb" ]]; then stop_xvfb; fi
     rm -rf "$work"
 }
@@ -72,14 +83,24 @@ find_window() {
 }
 
 runs=0
-start_gauge() {
+gauge_display= # the display the gauge is given, when not $DISPLAY
+start_gauge() { # [ARGUMENTS of trap for the gauge's signals]
     runs=$((runs + 1))
     echo "run $runs: Brivane.ini $(tr '\r\n' ' ;' <"$work/Brivane.ini" 2>/dev/null || echo absent)"
-    (cd "$work" && exec "$program") &
+    (
+        if (($#)); then trap "$@"; fi
+        if [[ -n "$gauge_display" ]]; then export DISPLAY="$gauge_display"; fi
+        cd "$work" && exec "$program"
+    ) &
     gauge_pid=$!
     if ! until_true 60 find_window; then
         fail "no window titled 'VOR Tavrin - 1.01' appeared"
-        kill -0 "$gauge_pid" 2>/dev/null && echo "the program still runs" >&2
+        if kill -0 "$gauge_pid" 2>/dev/null; then
+            echo "the program still runs: $(grep State /proc/"$gauge_pid"/status)" >&2
+            if command -v gdb >/dev/null; then
+                gdb -p "$gauge_pid" -batch -ex 'thread apply all bt' 2>&1 | grep -E '^(#|Thread)' >&2
+            fi
+        fi
         xwininfo -root -tree >&2
         return 1
     fi
@@ -97,10 +118,16 @@ expect_at() { # x y what
 
 gauge_ended() { ! kill -0 "$gauge_pid" 2>/dev/null; }
 
-close_gauge() { # expected x y in the file
-    "$probe" close "$window_id" || fail "close request not sent"
+close_gauge() { # X Y [SIGNAL]: the close request, or SIGNAL; X Y expected in the file
+    local how="the close request"
+    if [[ -n "${3:-}" ]]; then
+        how="SIG$3"
+        kill -s "$3" "$gauge_pid" || fail "$how not sent"
+    else
+        "$probe" close "$window_id" || fail "close request not sent"
+    fi
     if ! until_true 60 gauge_ended; then
-        fail "still running 60 s after the close request"
+        fail "still running 60 s after $how"
         kill "$gauge_pid"
         wait "$gauge_pid"
         gauge_pid=
@@ -109,7 +136,7 @@ close_gauge() { # expected x y in the file
     wait "$gauge_pid"
     local rc=$?
     gauge_pid=
-    [[ $rc -eq 0 ]] || fail "exit code $rc after a close request"
+    [[ $rc -eq 0 ]] || fail "exit code $rc after $how"
     if [[ ! -e "$work/Brivane.ini" ]]; then
         settings_written=0
         return
@@ -117,7 +144,7 @@ close_gauge() { # expected x y in the file
     local expected
     expected=$(printf '[system]\r\nlight = 1\r\nPosWindowX = %s\r\nPosWindowY = %s\r\n' "$1" "$2" | od -c)
     if [[ "$(od -c <"$work/Brivane.ini")" != "$expected" ]]; then
-        fail "Brivane.ini after closing at $1,$2 holds: $(od -c <"$work/Brivane.ini")"
+        fail "Brivane.ini after $how at $1,$2 holds: $(od -c <"$work/Brivane.ini")"
     fi
 }
 
@@ -184,7 +211,7 @@ openbox)
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     openbox_pid=$!
     if ! until_true 30 wm_ready; then
-        fail "openbox did not start on $DISPLAY (Xvfb $XVFB_PID, lock $(cat "/tmp/.X${DISPLAY#:}-lock"))"
+        fail "openbox did not start on $DISPLAY (Xvfb $XVFB_PID)"
         cat "$work/openbox.log" >&2
         exit 1
     fi
@@ -215,16 +242,65 @@ openbox)
         close_gauge 400 300
     fi
     ;;
+reset)
+    start_xvfb || exit 1
+    own_xvfb=1
+    "$reset_proxy" 1 >"$work/proxy.out" &
+    proxy_pid=$!
+    until_true 30 grep -q '^[0-9]' "$work/proxy.out" || { fail "the proxy did not start"; exit 1; }
+    gauge_display=":$(head -n 1 "$work/proxy.out")"
+    start_gauge || exit 1
+    check_title
+    expect_at 0 0 "opened through a display that dropped the first connection"
+    screenshot
+    close_gauge 0 0
+    ;;
+signals)
+    start_xvfb || exit 1
+    own_xvfb=1
+    # Each signal closes a run that was moved: the file holds where it went.
+    # SIGINT as a terminal sends it (a script's background job would start
+    # with it ignored).
+    x=0 y=0
+    for sig in INT TERM HUP; do
+        start_gauge - INT || exit 1
+        expect_at "$x" "$y" "restored before SIG$sig"
+        x=$((x + 111)) y=$((y + 77))
+        xdotool windowmove "$window_id" "$x" "$y"
+        expect_at "$x" "$y" "moved before SIG$sig"
+        close_gauge "$x" "$y" "$sig"
+    done
+    if ((settings_written)); then
+        # Started ignoring SIGHUP (nohup): still there after one, so moved
+        # and closed normally.
+        start_gauge '' HUP || exit 1
+        kill -s HUP "$gauge_pid"
+        xdotool windowmove "$window_id" 250 200
+        expect_at 250 200 "moved after an ignored SIGHUP"
+        close_gauge 250 200
+    fi
+    ;;
 nodisplay)
-    for with_file in 0 1; do
-        rm -f "$work/Brivane.ini"
-        if ((with_file)); then write_settings 0 77 88; fi
-        before=$(od -c "$work/Brivane.ini" 2>/dev/null)
-        (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY timeout -s KILL 60 "$program") >/dev/null 2>&1
-        rc=$?
-        [[ $rc -eq 0 ]] || fail "exit code $rc without a display (file present: $with_file)"
-        after=$(od -c "$work/Brivane.ini" 2>/dev/null)
-        [[ "$before" == "$after" ]] || fail "Brivane.ini changed without a display: '$after'"
+    # None at all, then a display named that no server answers (numbers
+    # this high are left alone by the other tests' servers and proxies).
+    free=900
+    while display_taken "$free"; do free=$((free + 1)); done
+    for display in "" ":$free"; do
+        for with_file in 0 1; do
+            rm -f "$work/Brivane.ini"
+            if ((with_file)); then write_settings 0 77 88; fi
+            before=$(od -c "$work/Brivane.ini" 2>/dev/null)
+            if [[ -n "$display" ]]; then set_display=(DISPLAY="$display"); else set_display=(-u DISPLAY); fi
+            (cd "$work" && exec env -u WAYLAND_DISPLAY "${set_display[@]}" \
+                timeout -s KILL 60 "$program") >/dev/null 2>"$work/stderr"
+            rc=$?
+            what="DISPLAY '$display', file present: $with_file"
+            [[ $rc -eq 0 ]] || fail "exit code $rc ($what)"
+            after=$(od -c "$work/Brivane.ini" 2>/dev/null)
+            [[ "$before" == "$after" ]] || fail "Brivane.ini changed ($what): '$after'"
+            grep -q '^vor-tavrin: cannot open the window: no desktop display' "$work/stderr" ||
+                fail "no reason on standard error ($what): $(cat "$work/stderr")"
+        done
     done
     ;;
 *)

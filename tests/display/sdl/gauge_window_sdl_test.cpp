@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
@@ -315,6 +316,19 @@ TEST_F(GaugeWindowTest, CloseRequestFromTheServerIsTheCloseEventAndKeepsTheWindo
         EXPECT_NE(pollEvent(), WindowEventClose);
     }
     EXPECT_TRUE(SDL_GetWindowFlags(theSdlWindow()) & SDL_WINDOW_SHOWN);
+}
+
+TEST_F(GaugeWindowTest, CloseSignalIsOneCloseEventAfterAMoveMadeBefore) {
+    // The server has made the move, the gauge has not polled it yet.
+    moveFromOutside(xWindowOf(theSdlWindow()), 222, 111);
+    ASSERT_EQ(raise(SIGTERM), 0); // caught: the process goes on
+    ASSERT_EQ(raise(SIGINT), 0);
+    EXPECT_EQ(pollAll(), (std::vector<int>{WindowEventMove, WindowEventClose}));
+    int32_t x = 0;
+    int32_t y = 0;
+    windowPosition(window, &x, &y);
+    EXPECT_EQ(x, 222);
+    EXPECT_EQ(y, 111);
 }
 
 TEST_F(GaugeWindowTest, QueueMergesOnlyAnEventEqualToTheNewestWaiting) {

@@ -180,15 +180,15 @@ void BM_RealGaugeFrame(benchmark::State& state) {
     }();
     (void)loaded;
     settings.lightEnabled = 1;
-    instrumentState.connected.store(0);
-    instrumentState.lights.store(0x20);
-    instrumentState.toFrom.store(1);
-    instrumentState.gsFlag.store(0);
     int step = 0;
     for (auto _ : state) {
-        instrumentState.locNeedle.store(static_cast<int8_t>(step % 255 - 127));
-        instrumentState.gsNeedle.store(static_cast<int8_t>((step * 3) % 255 - 127));
-        instrumentState.obsDegrees.store(static_cast<uint16_t>(step % 360));
+        setInstrumentState({.connected = 0,
+                            .lights = 0x20,
+                            .toFrom = 1,
+                            .locNeedle = static_cast<int8_t>(step % 255 - 127),
+                            .obsDegrees = static_cast<uint16_t>(step % 360),
+                            .gsNeedle = static_cast<int8_t>((step * 3) % 255 - 127),
+                            .gsFlag = 0});
         drawGauge();
         benchmark::ClobberMemory();
         ++step;

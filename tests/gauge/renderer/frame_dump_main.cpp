@@ -38,13 +38,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bad state '%s'\n", argv[i]);
             return 2;
         }
-        storeField(instrumentState.connected, static_cast<int8_t>(v[0]));
-        storeField(instrumentState.toFrom, static_cast<int8_t>(v[1]));
-        storeField(instrumentState.locNeedle, static_cast<int8_t>(v[2]));
-        storeField(instrumentState.obsDegrees, static_cast<uint16_t>(v[3]));
-        storeField(instrumentState.gsFlag, static_cast<uint16_t>(v[4]));
-        storeField(instrumentState.gsNeedle, static_cast<int8_t>(v[5]));
-        storeField(instrumentState.lights, static_cast<uint16_t>(v[6]));
+        InstrumentValues values{};
+        values.connected = static_cast<int8_t>(v[0]);
+        values.toFrom = static_cast<int8_t>(v[1]);
+        values.locNeedle = static_cast<int8_t>(v[2]);
+        values.obsDegrees = static_cast<uint16_t>(v[3]);
+        values.gsFlag = static_cast<uint16_t>(v[4]);
+        values.gsNeedle = static_cast<int8_t>(v[5]);
+        values.lights = static_cast<uint16_t>(v[6]);
+        setInstrumentState(values);
         settings.lightEnabled = static_cast<int8_t>(v[7]);
         drawGauge();
         if (!readFrame(pixels.data())) {

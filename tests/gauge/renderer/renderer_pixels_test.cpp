@@ -73,13 +73,13 @@ struct RendererPixelsTest : ::testing::Test {
         ASSERT_TRUE(openSurface(window));
     }
     static Frame draw(const State& s) {
-        storeField(instrumentState.connected, s.connected);
-        storeField(instrumentState.toFrom, s.toFrom);
-        storeField(instrumentState.locNeedle, s.loc);
-        storeField(instrumentState.obsDegrees, s.obs);
-        storeField(instrumentState.gsFlag, s.gsFlag);
-        storeField(instrumentState.gsNeedle, s.gs);
-        storeField(instrumentState.lights, s.lights);
+        setInstrumentState({.connected = s.connected,
+                            .lights = s.lights,
+                            .toFrom = s.toFrom,
+                            .locNeedle = s.loc,
+                            .obsDegrees = s.obs,
+                            .gsNeedle = s.gs,
+                            .gsFlag = s.gsFlag});
         settings.lightEnabled = s.lightEnabled;
         drawGauge();
         const uint32_t* p = softSurfacePixels();

@@ -44,13 +44,13 @@ double percentile(std::vector<double> v, double p) {
 // A different state every frame: both needles sweep, the card turns, the
 // flags and the panel light come and go.
 void setFrameState(int i) {
-    storeField(instrumentState.connected, static_cast<int8_t>(1));
-    storeField(instrumentState.toFrom, static_cast<int8_t>(i / 50 % 3));
-    storeField(instrumentState.locNeedle, static_cast<int8_t>(i % 255 - 127));
-    storeField(instrumentState.obsDegrees, static_cast<uint16_t>(i % 360));
-    storeField(instrumentState.gsFlag, static_cast<uint16_t>(i / 70 % 2));
-    storeField(instrumentState.gsNeedle, static_cast<int8_t>(127 - i % 255));
-    storeField(instrumentState.lights, static_cast<uint16_t>(i / 90 % 2 ? 0x21 : 0x01));
+    setInstrumentState({.connected = 1,
+                        .lights = static_cast<uint16_t>(i / 90 % 2 ? 0x21 : 0x01),
+                        .toFrom = static_cast<int8_t>(i / 50 % 3),
+                        .locNeedle = static_cast<int8_t>(i % 255 - 127),
+                        .obsDegrees = static_cast<uint16_t>(i % 360),
+                        .gsNeedle = static_cast<int8_t>(127 - i % 255),
+                        .gsFlag = static_cast<uint16_t>(i / 70 % 2)});
 }
 
 } // namespace
