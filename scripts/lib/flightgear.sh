@@ -65,3 +65,43 @@ fg_power_radios() {
     fg_props "$1" "set /controls/switches/master-bat true" \
         "set /controls/switches/master-avionics true" >/dev/null
 }
+
+# flightgear_install_plan: says what installing FlightGear from Debian's
+# archive adds (packages, download and installed size), from apt's own plan.
+flightgear_install_plan() {
+    local packages
+    packages=$(apt-get -s -qq install --no-install-recommends flightgear 2>/dev/null |
+        awk '/^Inst /{print $2}')
+    [[ -n "$packages" ]] || { echo "FlightGear: the package 'flightgear' (about 1.4 GB with its data)"; return; }
+    # shellcheck disable=SC2086
+    apt-cache show --no-all-versions $packages 2>/dev/null | awk -v n="$(wc -w <<<"$packages")" '
+        /^Size:/ { down += $2 } /^Installed-Size:/ { disk += $2 }
+        END { printf "FlightGear: the package flightgear and %d more from Debian'\''s archive, " \
+                     "%.2f GB to download, %.2f GB on disk\n", n - 1, down / 1e9, disk / 1e6 }'
+}
+
+# flightgear_fly_approach PORT: moves the aircraft (null FDM) down the
+# approach to 28R, from 8 nm to 4.5 nm out at about 90 knots, weaving a
+# little across the course and the glide path so that both needles move;
+# starts again at 8 nm. Ends when FlightGear stops answering.
+flightgear_fly_approach() {
+    local port="$1" step=0 lat lon alt
+    fg_power_radios "$port" || return 0
+    while true; do
+        read -r lat lon alt < <(awk -v s="$step" 'BEGIN {
+            pi = 3.14159265358979; lat0 = 37.613956; lon0 = -122.361114  # glide slope antenna
+            d = 14816 - (s * 0.25 * 46.3) % 6480          # metres out, 90 kt, 8 to 4.5 nm
+            x = 250 * sin(s / 40)                          # metres left of the course
+            back = 117.9 * pi / 180; left = 207.9 * pi / 180
+            m = 111320; k = cos(lat0 * pi / 180)
+            lat = lat0 + (d * cos(back) + x * cos(left)) / m
+            lon = lon0 + (d * sin(back) + x * sin(left)) / (m * k)
+            alt = 40 + d * 0.0524 * 3.281 + 80 * sin(s / 27)  # a 3 degree path, +-80 ft
+            printf "%.6f %.6f %.0f\n", lat, lon, alt }')
+        fg_props "$port" "set /position/latitude-deg $lat" "set /position/longitude-deg $lon" \
+            "set /position/altitude-ft $alt" "set /orientation/heading-deg 297.9" \
+            >/dev/null 2>&1 || return 0
+        step=$((step + 1))
+        sleep 0.25
+    done
+}

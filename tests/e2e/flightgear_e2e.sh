@@ -54,10 +54,17 @@ props=("$nav/in-range" "$nav/to-flag" "$nav/from-flag" "$nav/heading-needle-defl
        "$nav/radials/selected-deg" /controls/lighting/instruments-norm)
 
 # read_needles: FlightGear's own receiver into FG (in the order of props),
-# once two reads 0.3 s apart agree (the aircraft is held still).
+# once a second of FlightGear's time has passed since the last put (the
+# receiver has seen the new place in several frames) and two reads 0.3 s
+# apart agree (the aircraft is held still).
 read_needles() {
     local gets=() p before="" now deadline=$((SECONDS + 30))
     for p in "${props[@]}"; do gets+=("get $p"); done
+    until awk -v now="$(fg "get /sim/time/elapsed-sec")" -v at="$PUT_AT" \
+        'BEGIN { exit !(now > at + 1) }'; do
+        ((SECONDS > deadline)) && { echo "  FlightGear's clock did not move"; return 1; }
+        sleep 0.2
+    done
     while true; do
         now="$(fg "${gets[@]}" | tr '\n' ' ')" || now=""
         if [[ -n "$now" && "$now" == "$before" ]]; then
@@ -76,10 +83,13 @@ scaled() { awk -v x="$1" -v s="$2" 'BEGIN { v = s * x * 127; r = v < 0 ? -int(-v
     if (r > 127) r = 127; if (r < -127) r = -127; print r }'; }
 bit() { [[ $1 == true ]] && echo 1 || echo 0; }
 
-# put NAME LAT LON ALT: the aircraft there, heading down the approach course.
+# put NAME LAT LON ALT: the aircraft there, heading down the approach course;
+# PUT_AT: FlightGear's clock then.
+PUT_AT=0
 put() {
-    fg "set /position/latitude-deg $2" "set /position/longitude-deg $3" \
-        "set /position/altitude-ft $4" "set /orientation/heading-deg 297.9" >/dev/null
+    PUT_AT="$(fg "set /position/latitude-deg $2" "set /position/longitude-deg $3" \
+        "set /position/altitude-ft $4" "set /orientation/heading-deg 297.9" \
+        "get /sim/time/elapsed-sec")" || PUT_AT=0
 }
 
 shot() { import -window "$wid" "$1" 2>/dev/null; }
