@@ -4,14 +4,15 @@
 
 #include "app/instrument_state.h"
 #include "app/pause.h"
+#include "app/version.h"
 #include "display/gauge_window.h"
 #include "gauge/gauge_drawing.h"
 #include "gauge/gauge_renderer.h"
 #include "settings/settings.h"
 #include "simlink/link_threads.h"
 
-const char* const VersionText = "1.01";
-const char* const WindowTitle = "VOR Tavrin - 1.01";
+const char* const VersionText = VOR_VERSION;
+const char* const WindowTitle = "VOR Tavrin - " VOR_VERSION;
 const char* const FailureCaption = "Erreur";
 const char* const FailureText = "Impossible d'ouvrir un \xE9"
                                 "cran dans la fen\xEAtre!";

@@ -5,8 +5,8 @@
 // process with exit code 0, whatever happened.
 #pragma once
 
-extern const char* const VersionText; // "1.01"
-extern const char* const WindowTitle; // "VOR Tavrin - 1.01"
+extern const char* const VersionText; // VOR_VERSION of app/version.h
+extern const char* const WindowTitle; // "VOR Tavrin - " and the version
 extern const char* const FailureCaption;
 extern const char* const FailureText; // Windows-1252 bytes
 

@@ -44,6 +44,10 @@ endif()
 
 # GoogleTest from its sources, so that both builds use the same one.
 if(VOR_TESTS)
+    if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+        message(FATAL_ERROR "No GoogleTest sources in /usr/src/googletest: install Debian's "
+                            "googletest package (scripts/deps.sh), or configure with -DVOR_TESTS=OFF")
+    endif()
     set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)

@@ -6,8 +6,10 @@
 #   scripts/build-libpng-mingw.sh            prints the install prefix
 #
 # Needs: dpkg-dev, cmake, g++-mingw-w64-x86-64-posix, libz-mingw-w64-dev,
-# and a deb-src entry for the archive (added here when missing).
+# and a deb-src entry for the archive (added here when missing, with sudo
+# when not run as root).
 set -euo pipefail
+if [[ $(id -u) -ne 0 ]]; then sudo=sudo; else sudo=; fi
 
 cache="${VOR_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vor-tavrin}"
 prefix="$cache/libpng-mingw"
@@ -24,11 +26,13 @@ ensure_deb_src() {
     # Same archive and suites as the binary entries.
     local src=/etc/apt/sources.list.d/debian.sources
     if [[ -f "$src" ]]; then
-        sed 's/^Types: deb$/Types: deb-src/' "$src" > /etc/apt/sources.list.d/vor-tavrin-src.sources
+        sed 's/^Types: deb$/Types: deb-src/' "$src" |
+            $sudo tee /etc/apt/sources.list.d/vor-tavrin-src.sources >/dev/null
     else
-        grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > /etc/apt/sources.list.d/vor-tavrin-src.list
+        grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
+            $sudo tee /etc/apt/sources.list.d/vor-tavrin-src.list >/dev/null
     fi
-    apt-get update -qq >/dev/null
+    $sudo apt-get update -qq >/dev/null
 }
 
 work="$cache/libpng-src"

@@ -1,69 +1,129 @@
 #!/usr/bin/env bash
-# Builds and runs the native gauge. With the simulator stand-in's scripted ILS
-# approach beside it by default, so that the needles move at once.
-#
-#   scripts/run.sh                          gauge + stand-in (scripted approach)
-#   scripts/run.sh --no-standin             the gauge alone (lamp lit until a
-#                                           simulator link opens)
-#   scripts/run.sh --xvfb-screenshot F.png  no display needed: runs both under
-#       [--seconds N]                       a private Xvfb for N seconds (default
-#                                           5) and writes a screenshot of the
-#                                           gauge window to F.png
-# The gauge keeps its settings in ./Brivane.ini of the directory you start it in.
+# scripts/run.sh - builds and runs the native gauge, with the simulator
+# stand-in's scripted ILS approach beside it by default. Installs what the
+# run needs (scripts/lib/packages.sh), saying so first; builds only the gauge
+# and the stand-in, in build/run. See usage below.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/lib/packages.sh"
+source "$root/scripts/lib/version.sh"
+
+usage() {
+    cat <<'EOF'
+Usage: scripts/run.sh [--no-standin]
+       scripts/run.sh --xvfb-screenshot FILE.png [--seconds N] [--no-standin]
+
+Builds the native gauge and the simulator stand-in, then runs both: the
+stand-in plays a scripted ILS approach that loops every 60 seconds, so the
+needles move at once. Close the gauge window (or press Ctrl+C) to stop.
+
+  --no-standin            the gauge alone: its lamp stays lit until a
+                          simulator link opens
+  --xvfb-screenshot FILE  no display needed: runs under a private X server
+                          and writes a picture of the gauge window to FILE
+  --seconds N             with --xvfb-screenshot: the whole seconds to let
+                          the gauge run before the picture (default 5)
+  -h, --help              this text
+
+The gauge keeps its settings ("Brivane.ini": window position, light) in the
+folder it runs in; here that is build/run/demo, so that the working tree
+stays clean. A screenshot run uses a temporary folder of its own.
+EOF
+}
 
 standin=1
 shot=
-seconds=5
+seconds=
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --no-standin) standin=0 ;;
-        --xvfb-screenshot) shot="${2:?--xvfb-screenshot needs a file name}"; shift ;;
-        --seconds) seconds="${2:?--seconds needs a number}"; shift ;;
-        -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --xvfb-screenshot)
+            [[ $# -ge 2 && -n "$2" ]] || { echo "run.sh: --xvfb-screenshot needs a file name" >&2; exit 2; }
+            shot="$2"; shift ;;
+        --seconds)
+            [[ $# -ge 2 ]] || { echo "run.sh: --seconds needs a number" >&2; exit 2; }
+            seconds="$2"; shift ;;
+        -h|--help) usage; exit 0 ;;
         *) echo "run.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
     esac
     shift
 done
-[[ -n "$shot" && "$shot" != /* ]] && shot="$PWD/$shot"
 
-bash "$root/scripts/deps.sh"
-cmake --preset linux-release -S "$root" >/dev/null
-cmake --build "$root/build/linux-release" --target vor-tavrin sim-standin
-gauge="$root/build/linux-release/app/vor-tavrin"
-standin_bin="$root/build/linux-release/tools/sim-standin/sim-standin"
-
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-    [[ -n "${XVFB_PID:-}" ]] && stop_xvfb
-}
-trap cleanup EXIT INT TERM
-
+# Everything the arguments and the machine can refuse is refused before
+# anything is installed or built.
+if [[ -n "$seconds" ]]; then
+    [[ -n "$shot" ]] || { echo "run.sh: --seconds goes with --xvfb-screenshot" >&2; exit 2; }
+    if ! [[ "$seconds" =~ ^[0-9]{1,4}$ ]]; then
+        echo "run.sh: --seconds needs a whole number of seconds (0 to 9999), not '$seconds'" >&2
+        exit 2
+    fi
+fi
+seconds="${seconds:-5}"
 if [[ -n "$shot" ]]; then
-    source "$root/scripts/lib/xvfb.sh"
-    start_xvfb
+    [[ "$shot" == /* ]] || shot="$PWD/$shot"
+    if [[ ! -d "$(dirname "$shot")" || ! -w "$(dirname "$shot")" ]]; then
+        echo "run.sh: cannot write the screenshot into '$(dirname "$shot")'" >&2
+        exit 2
+    fi
 elif [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     echo "run.sh: there is no display here (DISPLAY is not set)." >&2
     echo "        To see the gauge anyway, run it under a private X server and get a picture:" >&2
     echo "        scripts/run.sh --xvfb-screenshot gauge.png" >&2
     exit 1
 fi
+title="VOR Tavrin - $(vor_version "$root")"
+
+if [[ -n "$shot" ]]; then
+    need_packages "${run_packages[@]}" "${screenshot_packages[@]}"
+else
+    need_packages "${run_packages[@]}"
+fi
+build="$root/build/run"
+cmake --preset linux-release -S "$root" -B "$build" -DVOR_TESTS=OFF \
+    -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
+cmake --build "$build" --target vor-tavrin sim-standin
+gauge="$build/app/vor-tavrin"
+standin_bin="$build/tools/sim-standin/sim-standin"
+
+pids=()
+demo=
+cleanup() {
+    local p
+    for p in ${pids[@]+"${pids[@]}"}; do kill "$p" 2>/dev/null || true; done
+    for p in ${pids[@]+"${pids[@]}"}; do wait "$p" 2>/dev/null || true; done
+    pids=()
+    if [[ -n "${XVFB_PID:-}" ]]; then stop_xvfb; fi
+    if [[ -n "$shot" && -n "$demo" ]]; then rm -rf "$demo"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+if [[ -n "$shot" ]]; then
+    source "$root/scripts/lib/xvfb.sh"
+    start_xvfb
+    demo="$(mktemp -d)"
+else
+    demo="$build/demo"
+    mkdir -p "$demo"
+fi
 
 if [[ $standin = 1 ]]; then
     "$standin_bin" --approach &
     pids+=($!)
 fi
-"$gauge" &
+(cd "$demo" && exec "$gauge") &
 gauge_pid=$!
 pids+=($gauge_pid)
 
 if [[ -n "$shot" ]]; then
     deadline=$((SECONDS + 20))
-    until wid=$(xdotool search --name "^VOR Tavrin - 1.01$" 2>/dev/null | head -n1) && [[ -n "$wid" ]]; do
-        ((SECONDS > deadline)) && { echo "run.sh: the gauge window did not appear" >&2; exit 1; }
+    until wid=$(xwininfo -name "$title" 2>/dev/null | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p') &&
+        [[ -n "$wid" ]]; do
+        if ((SECONDS > deadline)) || ! kill -0 "$gauge_pid" 2>/dev/null; then
+            echo "run.sh: the gauge window did not appear" >&2
+            exit 1
+        fi
         sleep 0.1
     done
     sleep "$seconds"

@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Runs every test of VOR Tavrin: installs what is missing, builds both presets,
-# runs the native tests (sanitizers, fuzzers, the real window under Xvfb) and
-# the Windows build's tests under Wine.
-#
-#   scripts/test.sh            everything
-#   scripts/test.sh linux      native only
-#   scripts/test.sh windows    Windows build under Wine only
+# scripts/test.sh - the test command: installs what is missing (deps.sh),
+# builds both presets, runs the native tests (sanitizers, fuzzers, the real
+# window under Xvfb) and the Windows build's tests under Wine. See usage below.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
+
+usage() {
+    cat <<'EOF'
+Usage: scripts/test.sh [all|linux|windows]
+
+Installs what is missing, builds and runs the tests of VOR Tavrin:
+  all       (the default) both builds
+  linux     the native build only: sanitizers, fuzzers, the real window
+            under a private Xvfb
+  windows   the Windows build only, its tests under Wine
+EOF
+}
 which="${1:-all}"
+case "$which" in
+    all|linux|windows) ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "test.sh: unknown argument '$which'" >&2; usage >&2; exit 2 ;;
+esac
+if [[ $# -gt 1 ]]; then
+    echo "test.sh: one argument at most" >&2
+    usage >&2
+    exit 2
+fi
 
 bash scripts/deps.sh
 export VOR_LIBPNG_PREFIX="$(bash scripts/build-libpng-mingw.sh)"

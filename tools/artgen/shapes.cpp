@@ -12,10 +12,15 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-const char* const FontFiles[FontCount] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf",
+// Each font file with the Debian package that brings it.
+struct FontFile {
+    const char* path;
+    const char* package;
+};
+const FontFile FontFiles[FontCount] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts-dejavu-core"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", "fonts-dejavu-extra"},
 };
 
 struct Fonts {
@@ -44,9 +49,9 @@ bool loadFonts() {
         return false;
     }
     for (int i = 0; i < FontCount; ++i) {
-        if (FT_New_Face(fonts.library, FontFiles[i], 0, &fonts.faces[i]) != 0) {
-            std::fprintf(stderr, "artgen: cannot load %s (package fonts-dejavu-core)\n",
-                         FontFiles[i]);
+        if (FT_New_Face(fonts.library, FontFiles[i].path, 0, &fonts.faces[i]) != 0) {
+            std::fprintf(stderr, "artgen: cannot load %s (Debian package %s)\n", FontFiles[i].path,
+                         FontFiles[i].package);
             return false;
         }
         fonts.cairoFaces[i] =

@@ -21,6 +21,7 @@
 // (an Xvfb of the caller's) and VOR_IPC_DIR for an isolated IPC directory.
 // Limits: the window is found by its title among the root's children, which
 // holds without a window manager (Xvfb); the gauge is ended with SIGKILL.
+#include "app/version.h"
 #include "simlink/poll_table.h"
 #include "simlink/sim_ipc_client.h"
 #include "simlink/sim_ipc_platform.h"
@@ -49,7 +50,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const GaugeTitle = "VOR Tavrin - 1.01";
+const char* const GaugeTitle = "VOR Tavrin - " VOR_VERSION;
 constexpr int ClientSize = 300;
 
 double secondsSince(Clock::time_point t0) {
