@@ -2,11 +2,11 @@
 # end-to-end test, its latency bench and the live demo.
 #
 #   find_fgfs                 FGFS: the fgfs program; false when not installed
-#   flightgear_command PORT HOME [option...]
+#   flightgear_command PORT HOME [WxH HZ]
 #                             FG_CMD: the command that starts it, light (null
-#                             FDM, 320x240, no sound, traffic or scenery
-#                             downloads, at most 10 frames a second), its
-#                             property server on PORT; more options after
+#                             FDM, no sound, traffic or scenery downloads; a
+#                             WxH window, default 320x240, at most HZ frames a
+#                             second, default 10), its property server on PORT
 #   free_tcp_port START       FREE_PORT: the first loopback port from START
 #                             that nothing listens on
 #   fg_props PORT COMMAND...  sends the commands to the property server in
@@ -22,16 +22,15 @@ find_fgfs() {
 }
 
 flightgear_command() {
-    local port="$1" home="$2"
-    shift 2
+    local port="$1" home="$2" geometry="${3:-320x240}" hz="${4:-10}"
     find_fgfs || return 1
     mkdir -p "$home"
-    FG_CMD=(env HOME="$home" DBUS_FATAL_WARNINGS=0 LIBGL_ALWAYS_SOFTWARE=1
+    FG_CMD=(env HOME="$home" DBUS_FATAL_WARNINGS=0
         "$FGFS" --aircraft=c172p --airport=KSFO --runway=28R --offset-distance=6
         --altitude=2000 --in-air --nav1=298:111.70 --telnet="$port" --fdm=null
-        --geometry=320x240 --prop:/sim/frame-rate-throttle-hz=10 --disable-sound
+        --geometry="$geometry" --prop:/sim/frame-rate-throttle-hz="$hz" --disable-sound
         --disable-ai-traffic --disable-terrasync --disable-real-weather-fetch
-        --disable-splash-screen --launcher=0 "$@")
+        --disable-splash-screen --launcher=0)
 }
 
 free_tcp_port() {

@@ -32,7 +32,7 @@ fg_pid=
 start_flightgear() {
     fg_runs=$((fg_runs + 1))
     flightgear_command "$port" "$E2E_WORK/fghome"
-    spawn fg_pid "${FG_CMD[@]}" >"$E2E_WORK/fg-$fg_runs.log" 2>&1
+    spawn fg_pid env LIBGL_ALWAYS_SOFTWARE=1 "${FG_CMD[@]}" >"$E2E_WORK/fg-$fg_runs.log" 2>&1
 }
 fg() { fg_props "$port" "$@"; }
 

@@ -32,7 +32,7 @@ port=$FREE_PORT
 cd "$work"
 
 flightgear_command "$port" "$work/fghome"
-"${FG_CMD[@]}" >fg.log 2>&1 &
+env LIBGL_ALWAYS_SOFTWARE=1 "${FG_CMD[@]}" >fg.log 2>&1 &
 pids+=($!)
 "$build/tools/sim-standin/sim-standin" --flightgear "127.0.0.1:$port" >standin.log 2>&1 &
 pids+=($!)
