@@ -80,7 +80,7 @@ flightgear_install_plan() {
 }
 
 # flightgear_fly_approach PORT: moves the aircraft (null FDM) down the
-# approach to 28R, from 8 nm to 4.5 nm out at about 90 knots, weaving a
+# approach to 28R, from 8 nm to 5 nm out at about 90 knots, weaving a
 # little across the course and the glide path so that both needles move;
 # starts again at 8 nm. Ends when FlightGear stops answering.
 flightgear_fly_approach() {
@@ -89,7 +89,7 @@ flightgear_fly_approach() {
     while true; do
         read -r lat lon alt < <(awk -v s="$step" 'BEGIN {
             pi = 3.14159265358979; lat0 = 37.613956; lon0 = -122.361114  # glide slope antenna
-            d = 14816 - (s * 0.25 * 46.3) % 6480          # metres out, 90 kt, 8 to 4.5 nm
+            d = 14816 - (s * 0.25 * 46.3) % 5556          # metres out, 90 kt, 8 to 5 nm
             x = 250 * sin(s / 40)                          # metres left of the course
             back = 117.9 * pi / 180; left = 207.9 * pi / 180
             m = 111320; k = cos(lat0 * pi / 180)
