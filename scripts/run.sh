@@ -7,11 +7,13 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/lib/packages.sh"
 source "$root/scripts/lib/version.sh"
+source "$root/scripts/lib/flightgear.sh"
 
 usage() {
     cat <<'EOF'
 Usage: scripts/run.sh [--no-standin]
        scripts/run.sh --xvfb-screenshot FILE.png [--seconds N] [--no-standin]
+       scripts/run.sh --flightgear
 
 Builds the native gauge and the simulator stand-in, then runs both: the
 stand-in plays a scripted ILS approach that loops every 60 seconds, so the
@@ -23,6 +25,10 @@ needles move at once. Close the gauge window (or press Ctrl+C) to stop.
                           and writes a picture of the gauge window to FILE
   --seconds N             with --xvfb-screenshot: the whole seconds to let
                           the gauge run before the picture (default 5)
+  --flightgear            the real simulator instead of the stand-in:
+                          FlightGear (installed first if it is not: about
+                          1.4 GB) flies the ILS of KSFO runway 28R, and the
+                          stand-in bridges it to the gauge
   -h, --help              this text
 
 The gauge keeps its settings ("Brivane.ini": window position, light) in the
@@ -34,6 +40,7 @@ EOF
 standin=1
 shot=
 seconds=
+flightgear=0
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --no-standin) standin=0 ;;
@@ -43,6 +50,7 @@ while [[ $# -gt 0 ]]; do
         --seconds)
             [[ $# -ge 2 ]] || { echo "run.sh: --seconds needs a number" >&2; exit 2; }
             seconds="$2"; shift ;;
+        --flightgear) flightgear=1 ;;
         -h|--help) usage; exit 0 ;;
         *) echo "run.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
     esac
@@ -59,6 +67,10 @@ if [[ -n "$seconds" ]]; then
     fi
 fi
 seconds="${seconds:-5}"
+if [[ $flightgear = 1 && ( $standin = 0 || -n "$shot" ) ]]; then
+    echo "run.sh: --flightgear goes alone: it starts FlightGear, the bridge and the gauge" >&2
+    exit 2
+fi
 if [[ -n "$shot" ]]; then
     [[ "$shot" == /* ]] || shot="$PWD/$shot"
     if [[ ! -d "$(dirname "$shot")" || ! -w "$(dirname "$shot")" ]]; then
@@ -77,6 +89,11 @@ if [[ -n "$shot" ]]; then
     need_packages "${run_packages[@]}" "${screenshot_packages[@]}"
 else
     need_packages "${run_packages[@]}"
+fi
+if [[ $flightgear = 1 ]] && ! find_fgfs; then
+    flightgear_install_plan
+    need_packages flightgear
+    find_fgfs || { echo "run.sh: FlightGear (fgfs) is still not there" >&2; exit 1; }
 fi
 build="$root/build/run"
 cmake --preset linux-release -S "$root" -B "$build" -DVOR_TESTS=OFF \
@@ -108,7 +125,27 @@ else
     mkdir -p "$demo"
 fi
 
-if [[ $standin = 1 ]]; then
+if [[ $flightgear = 1 ]]; then
+    # FlightGear's own settings stay under build/run, not in ~/.fgfs.
+    free_tcp_port 5401
+    flightgear_command "$FREE_PORT" "$build/flightgear-home" 800x600 30
+    echo "run.sh: FlightGear starts (half a minute or more; its log: $build/flightgear.log);" \
+         "the gauge's lamp stays lit until it answers on port $FREE_PORT"
+    "${FG_CMD[@]}" >"$build/flightgear.log" 2>&1 &
+    pids+=($!)
+    "$standin_bin" --flightgear "127.0.0.1:$FREE_PORT" &
+    pids+=($!)
+    # Once it answers: the radios on and the aircraft down the approach.
+    (
+        deadline=$((SECONDS + 300))
+        until fg_props "$FREE_PORT" "get /sim/sceneryloaded" 2>/dev/null | grep -q true; do
+            ((SECONDS < deadline)) || exit 0
+            sleep 1
+        done
+        flightgear_fly_approach "$FREE_PORT"
+    ) &
+    pids+=($!)
+elif [[ $standin = 1 ]]; then
     "$standin_bin" --approach &
     pids+=($!)
 fi

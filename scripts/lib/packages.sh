@@ -25,6 +25,7 @@ test_packages=(
     pkg-config libcairo2-dev            # the art generator
     fonts-dejavu-core fonts-dejavu-extra # its fonts (Sans; Sans Condensed Bold)
     zip unzip                           # scripts/package-windows.sh
+    flightgear                          # the gauge flown by FlightGear (about 1.4 GB with its data)
 )
 
 need_packages() {

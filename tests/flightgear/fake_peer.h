@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <string>
 
+// The answers to the driver's opening gets, in the value table's order, for
+// a receiver on the ILS 300 m left of the course: TO, locNeedle 123,
+// gsNeedle -10, course 298, GS flag shown, panel lights on.
+inline constexpr char fakeOpeningAnswers[] =
+    "true\r\ntrue\r\ntrue\r\ntrue\r\nfalse\r\n0.9713018411\r\n"
+    "0.07775019713\r\ntrue\r\ntrue\r\n298\r\n0.6\r\n";
+
 struct FakePeer; // one listener and at most one accepted connection
 
 // Listens on an ephemeral loopback port; null on failure.

@@ -16,11 +16,6 @@
 
 namespace {
 
-// The answers to the opening's gets, in the table's order, for a receiver on
-// the ILS 300 m left of the course.
-const char* const openingAnswers = "true\r\ntrue\r\ntrue\r\ntrue\r\nfalse\r\n0.9713018411\r\n"
-                                   "0.07775019713\r\ntrue\r\ntrue\r\n298\r\n0.6\r\n";
-
 struct Rig {
     FakePeer* peer = nullptr;
     FgDriver driver{};
@@ -78,7 +73,7 @@ struct Rig {
             return false;
         }
         heard.clear();
-        toSend += openingAnswers;
+        toSend += fakeOpeningAnswers;
         return until([&] { return live(); });
     }
 };
@@ -107,7 +102,7 @@ TEST(FgDriver, OpensSubscribesAndGoesLiveOnceAllIsKnown) {
         rig.step(0.0);
     }
     EXPECT_FALSE(rig.live());
-    rig.toSend = openingAnswers;
+    rig.toSend = fakeOpeningAnswers;
     ASSERT_TRUE(rig.until([&] { return rig.live(); }));
     FgNavValues v = computeFgValues(rig.driver.nav);
     EXPECT_EQ(v.toFrom, 1);

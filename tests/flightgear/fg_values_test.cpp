@@ -319,17 +319,19 @@ bool readFile(const char* path, std::string* text) {
     return true;
 }
 
-TEST(FgValues, DocumentShowsTheTable) {
+TEST(FgValues, DocumentsShowTheTable) {
     char table[4096];
     size_t n = formatFgValueTable(table, sizeof table);
     ASSERT_GT(n, 0u);
     EXPECT_EQ(formatFgValueTable(table, n), 0u); // too small: says so
     n = formatFgValueTable(table, sizeof table);
-    std::string doc;
-    ASSERT_TRUE(readFile(FG_DOC, &doc)) << FG_DOC;
-    EXPECT_NE(doc.find(std::string(table, n)), std::string::npos)
-        << "docs/flightgear.md should hold this table:\n"
-        << table;
+    for (const char* file : {FG_DOC, FG_README}) {
+        std::string doc;
+        ASSERT_TRUE(readFile(file, &doc)) << file;
+        EXPECT_NE(doc.find(std::string(table, n)), std::string::npos)
+            << file << " should hold this table:\n"
+            << table;
+    }
 }
 
 // A recorded session: sections start at "# opening", "# point NAME:" or

@@ -1,8 +1,8 @@
 // standin.h - the portable part of sim-standin, the program that plays the
 // simulator's IPC server for VOR Tavrin: its options (standin_options.cpp),
 // its table of simulator offsets, the values it serves (fixed, a scripted ILS
-// approach or a timeline file) and the serving of one batch of request
-// records (standin_core.cpp).
+// approach, a timeline file, or FlightGear through standin_flightgear.h) and the serving of one
+// batch of request records (standin_core.cpp).
 //
 // The platform front ends (posix/, win32/) own the window class and the
 // message loop and hand each message to the serving core (standin_serve.h),
@@ -24,7 +24,9 @@ constexpr uint32_t StandinTableSize = 0x10000;
 constexpr uint32_t StandinHandshakeFirst = 0x3304;
 constexpr uint32_t StandinHandshakeEnd = 0x330C;
 
-enum class StandinMode { Fixed, Approach, Timeline };
+enum class StandinMode { Fixed, Approach, Timeline, FlightGear };
+
+constexpr size_t StandinHostMax = 256;
 
 struct StandinValue {
     uint32_t offset;
@@ -55,6 +57,10 @@ struct StandinConfig {
     std::vector<StandinValue> fixed;
     std::vector<StandinTimelineEvent> timeline;
     double repeatPeriod; // timeline loops with this period; 0: holds at its end
+    // --flightgear HOST:PORT: the values from FlightGear's property server.
+    char flightgearHost[StandinHostMax];
+    uint16_t flightgearPort;
+    int flightgearReceiver; // 0 for --nav 1, 1 for --nav 2
 };
 
 struct StandinState {

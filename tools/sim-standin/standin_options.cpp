@@ -18,6 +18,8 @@ struct ParseContext {
     bool typeGiven;
     bool wordGiven;
     uint32_t simType;
+    bool approachGiven;
+    bool navGiven;
 };
 
 // An option. One without a metavar takes no value; one with low <= high takes
@@ -121,10 +123,41 @@ bool applyFs98(ParseContext* p, const char*, int64_t) {
     return applyClass(p, "FS98MAIN", 0);
 }
 
+// "HOST:PORT", the port after the last colon; an IPv6 address in brackets
+// ("[::1]:5401").
+bool applyFlightGear(ParseContext* p, const char* text, int64_t) {
+    const char* colon = std::strrchr(text, ':');
+    int64_t port = 0;
+    size_t hostLength = colon ? static_cast<size_t>(colon - text) : 0;
+    const char* host = text;
+    bool bracketed = hostLength >= 2 && text[0] == '[' && text[hostLength - 1] == ']';
+    if (bracketed) {
+        host = text + 1;
+        hostLength -= 2;
+    }
+    // Unbracketed, a second colon leaves it unclear where the port starts.
+    bool unclear = !bracketed && colon && std::memchr(text, ':', hostLength);
+    if (!colon || unclear || hostLength == 0 || hostLength >= sizeof p->config->flightgearHost ||
+        !parseWholeNumber(colon + 1, &port) || port < 1 || port > 65535) {
+        std::fprintf(p->err,
+                     "sim-standin: --flightgear needs HOST:PORT, a host and a port from 1 to "
+                     "65535 (e.g. 127.0.0.1:5401), not '%s'\n",
+                     text);
+        return false;
+    }
+    std::memcpy(p->config->flightgearHost, host, hostLength);
+    p->config->flightgearHost[hostLength] = '\0';
+    p->config->flightgearPort = static_cast<uint16_t>(port);
+    p->config->mode = StandinMode::FlightGear;
+    return true;
+}
+
 const StandinOption standinOptions[] = {
     {"Values", "--approach", nullptr, 0, 0,
      [](ParseContext* p, const char*, int64_t) {
-         p->config->mode = StandinMode::Approach;
+         p->approachGiven = true;
+         p->config->mode =
+             p->config->mode == StandinMode::FlightGear ? p->config->mode : StandinMode::Approach;
          return true;
      },
      "a scripted ILS approach that loops every 60 s: both\n"
@@ -139,6 +172,17 @@ const StandinOption standinOptions[] = {
      "a fixed value (the default values are TO, on course\n"
      "and glide slope, course 084); NAME is one of the\n"
      "values below, or OFFSET:SIZE (e.g. 0x0C48:1)"},
+    {"FlightGear", "--flightgear", "HOST:PORT", NoNumber, 0, applyFlightGear,
+     "the values live from FlightGear's property server\n"
+     "(fgfs --telnet=PORT); no server window while\n"
+     "FlightGear is not there, tried again once a second"},
+    {nullptr, "--nav", "N", 1, 2,
+     [](ParseContext* p, const char*, int64_t n) {
+         p->config->flightgearReceiver = static_cast<int>(n) - 1;
+         p->navGiven = true;
+         return true;
+     },
+     "FlightGear's receiver: 1 (default) or 2"},
     {"Server", "--class", "NAME", NoNumber, 0, applyClass,
      "the window class to own (default UIPCMAIN)"},
     {nullptr, "--fs98", nullptr, 0, 0, applyFs98, "own the class FS98MAIN instead"},
@@ -218,7 +262,8 @@ const StandinOption standinOptions[] = {
          p->config->stats = true;
          return true;
      },
-     "print round trips per second, once a second"},
+     "print round trips per second, once a second (with\n"
+     "--flightgear also what came from FlightGear)"},
     {nullptr, "--trace", nullptr, 0, 0,
      [](ParseContext* p, const char*, int64_t) {
          p->config->trace = true;
@@ -255,7 +300,7 @@ void printStandinUsage(FILE* out) {
     std::fputs("Usage: sim-standin [options]\n"
                "Plays the simulator's IPC server, so that VOR Tavrin can be tried and tested\n"
                "without a simulator. Start it, then the gauge: it connects within a second.\n"
-               "Without --approach or --timeline it serves fixed values.\n",
+               "Without --approach, --timeline or --flightgear it serves fixed values.\n",
                out);
     for (const StandinOption& o : standinOptions) {
         if (o.group) {
@@ -264,7 +309,8 @@ void printStandinUsage(FILE* out) {
         char left[40];
         std::snprintf(left, sizeof left, "%s%s%s", o.name, o.metavar ? " " : "",
                       o.metavar ? o.metavar : "");
-        std::fprintf(out, "  %-21s ", left);
+        // A long option takes a line of its own, its help starts below it.
+        std::fprintf(out, std::strlen(left) > 21 ? "  %s\n%24s" : "  %-21s %s", left, "");
         for (const char* h = o.help; *h; ++h) {
             std::fputc(*h, out);
             if (*h == '\n') {
@@ -298,7 +344,7 @@ StandinParse parseStandinArgs(int argc, char** argv, StandinConfig* config, FILE
     config->serverVersion = 0x19980005;
     config->simulatorWord = 0xFADE0001;
     config->replyValue = 1;
-    ParseContext p{config, err, nullptr, false, false, 1};
+    ParseContext p{config, err, nullptr, false, false, 1, false, false};
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
@@ -356,6 +402,15 @@ StandinParse parseStandinArgs(int argc, char** argv, StandinConfig* config, FILE
         config->simulatorWord = 0xFADE0000 | p.simType;
     } else if (p.typeGiven) {
         config->simulatorWord = (config->simulatorWord & 0xFFFF0000) | p.simType;
+    }
+    if (p.navGiven && config->mode != StandinMode::FlightGear) {
+        std::fprintf(err,
+                     "sim-standin: --nav chooses FlightGear's receiver: it needs --flightgear\n");
+        return StandinParse::Error;
+    }
+    if (config->mode == StandinMode::FlightGear && (p.timelinePath || p.approachGiven)) {
+        std::fprintf(err, "sim-standin: --flightgear excludes --approach and --timeline\n");
+        return StandinParse::Error;
     }
     if (p.timelinePath) {
         if (config->mode == StandinMode::Approach) {

@@ -1,8 +1,10 @@
 // standin_posix.cpp - sim-standin's native front end: owns the window class
 // through the native IPC layer's server side and hands each message to the
 // serving core. Ends on SIGINT or SIGTERM (removing its class) or as the
-// options say.
+// options say. With --flightgear the class is owned only while FlightGear's
+// feed is live.
 #include "tools/sim-standin/posix/ipc_posix_server.h"
+#include "tools/sim-standin/standin_flightgear.h"
 #include "tools/sim-standin/standin_serve.h"
 
 #include <csignal>
@@ -18,6 +20,16 @@ void onStopSignal(int) {
 }
 
 StandinServer server;
+StandinFlightGear flightGear;
+
+bool announce(IpcPosixServer* ipc) {
+    if (ipcServerAnnounce(ipc, server.config.className)) {
+        return true;
+    }
+    std::fprintf(stderr, "sim-standin: cannot own window class %s (another server has it?)\n",
+                 server.config.className);
+    return false;
+}
 
 } // namespace
 
@@ -39,20 +51,42 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    IpcPosixServer ipc;
-    if (!ipcServerAnnounce(&ipc, server.config.className)) {
-        std::fprintf(stderr, "sim-standin: cannot own window class %s (another server has it?)\n",
-                     server.config.className);
+    const bool bridge = server.config.mode == StandinMode::FlightGear;
+    IpcPosixServer ipc{};
+    if (!announce(&ipc)) {
         return 1;
     }
     server.out = stdout;
-    startStandinServer(&server, standinConfiguredSource(&server));
+    if (bridge) {
+        ipcServerClose(&ipc); // offered once FlightGear's feed is live
+        if (!startStandinFlightGear(&flightGear, server.config, stdout)) {
+            std::fprintf(stderr, "sim-standin: cannot use sockets to reach FlightGear\n");
+            return 1;
+        }
+    }
+    startStandinServer(&server, bridge ? standinFlightGearSource(&flightGear)
+                                       : standinConfiguredSource(&server));
     std::printf("ready class=%s pid=%d\n", server.config.className, static_cast<int>(getpid()));
     std::fflush(stdout);
 
+    int status = 0;
     while (!stopRequested && standinTick(&server)) {
+        if (bridge) {
+            bool offer = tickStandinFlightGear(&flightGear);
+            if (offer && !ipc.announced && !announce(&ipc)) {
+                status = 1;
+                break;
+            }
+            if (!offer && ipc.announced) {
+                ipcServerClose(&ipc); // the gauge sees the link go
+            }
+            if (!ipc.announced) {
+                standinSleep(50);
+                continue;
+            }
+        }
         IpcPosixMessage message;
-        if (!ipcServerReceive(&ipc, 100, &message)) {
+        if (!ipcServerReceive(&ipc, bridge ? 50 : 100, &message)) {
             continue;
         }
         StandinOutcome o = standinHandleMessage(&server, message.message, message.firstParam);
@@ -65,5 +99,8 @@ int main(int argc, char** argv) {
     }
     stopStandinServer(&server);
     ipcServerClose(&ipc);
-    return 0;
+    if (bridge) {
+        stopStandinFlightGear(&flightGear);
+    }
+    return status;
 }

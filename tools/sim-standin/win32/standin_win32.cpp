@@ -2,7 +2,9 @@
 // window of the server's class (FindWindowExA finds hidden top-level windows,
 // not message-only ones), whose procedure hands the registered message to the
 // serving core. A console program: it prints what the options ask for and
-// ends on Ctrl+C, when killed, or as the options say.
+// ends on Ctrl+C, when killed, or as the options say. With --flightgear the
+// window exists only while FlightGear's feed is live.
+#include "tools/sim-standin/standin_flightgear.h"
 #include "tools/sim-standin/standin_serve.h"
 
 #include <windows.h>
@@ -12,7 +14,10 @@
 namespace {
 
 StandinServer server;
+StandinFlightGear flightGear;
+bool bridge;
 bool quitting;
+HWND serverWindow;
 
 void quitOnce() {
     if (!quitting) {
@@ -37,16 +42,41 @@ LRESULT CALLBACK standinWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return static_cast<LRESULT>(o.reply);
     }
     switch (message) {
-    case WM_TIMER:
-        if (!standinTick(&server)) {
-            quitOnce();
-        }
-        return 0;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        if (!bridge) {
+            PostQuitMessage(0);
+        }
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+// Never shown: a top-level window all the same, so that FindWindowExA with
+// no parent finds it.
+bool offerWindow() {
+    serverWindow = CreateWindowExA(0, server.config.className, "sim-standin", WS_OVERLAPPEDWINDOW,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, 200, 100, nullptr, nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
+    return serverWindow != nullptr;
+}
+
+// A thread timer, so that it runs while no window exists.
+void CALLBACK onTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (!standinTick(&server)) {
+        quitOnce();
+        return;
+    }
+    if (!bridge) {
+        return;
+    }
+    bool offer = tickStandinFlightGear(&flightGear);
+    if (offer && !serverWindow && !offerWindow()) {
+        std::fprintf(stderr, "sim-standin: cannot create the server window\n");
+        quitOnce();
+    } else if (!offer && serverWindow) {
+        DestroyWindow(serverWindow); // the gauge sees the link go
+        serverWindow = nullptr;
     }
 }
 
@@ -81,17 +111,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.out = stdout;
-    startStandinServer(&server, standinConfiguredSource(&server));
-    // Never shown: a top-level window all the same, so that FindWindowExA
-    // with no parent finds it.
-    HWND window = CreateWindowExA(0, className, "sim-standin", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 200, 100, nullptr, nullptr, instance, nullptr);
-    if (!window || server.messageId == 0) {
+    bridge = server.config.mode == StandinMode::FlightGear;
+    if (bridge && !startStandinFlightGear(&flightGear, server.config, stdout)) {
+        std::fprintf(stderr, "sim-standin: cannot use sockets to reach FlightGear\n");
+        return 1;
+    }
+    startStandinServer(&server, bridge ? standinFlightGearSource(&flightGear)
+                                       : standinConfiguredSource(&server));
+    // With --flightgear the window waits for the feed (see onTimer).
+    if (server.messageId == 0 || (!bridge && !offerWindow())) {
         std::fprintf(stderr, "sim-standin: cannot create the server window\n");
         return 1;
     }
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
-    SetTimer(window, 1, 100, nullptr);
+    SetTimer(nullptr, 0, bridge ? 50 : 100, onTimer);
     std::printf("ready class=%s pid=%lu\n", className, GetCurrentProcessId());
     std::fflush(stdout);
 
@@ -100,7 +133,12 @@ int main(int argc, char** argv) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    DestroyWindow(window);
+    if (serverWindow) {
+        DestroyWindow(serverWindow);
+    }
     stopStandinServer(&server);
+    if (bridge) {
+        stopStandinFlightGear(&flightGear);
+    }
     return 0;
 }
