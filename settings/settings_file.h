@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 
 // Larger files are treated as unreadable: a settings file is a few dozen
 // bytes, and this keeps a runaway file from taking the process's memory.
@@ -32,7 +33,10 @@ struct FileBytes {
 // empty) when it is missing, not a regular file, unreadable, larger than
 // MaxSettingsFileSize, or memory runs out.
 bool readWholeFile(const char* name, FileBytes* out);
-void releaseFileBytes(FileBytes* bytes);
+inline void releaseFileBytes(FileBytes* bytes) {
+    std::free(bytes->data);
+    *bytes = FileBytes{};
+}
 
 // True when `name` exists and is marked read-only: on Windows the read-only
 // attribute, on POSIX no write permission bit that applies to this process

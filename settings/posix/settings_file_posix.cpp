@@ -107,11 +107,6 @@ bool readWholeFile(const char* name, FileBytes* out) {
     return true;
 }
 
-void releaseFileBytes(FileBytes* bytes) {
-    std::free(bytes->data);
-    *bytes = FileBytes{};
-}
-
 bool isFileReadOnly(const char* name) {
     struct stat st;
     if (::stat(name, &st) != 0) {

@@ -84,11 +84,6 @@ bool readWholeFile(const char* name, FileBytes* out) {
     return true;
 }
 
-void releaseFileBytes(FileBytes* bytes) {
-    std::free(bytes->data);
-    *bytes = FileBytes{};
-}
-
 bool isFileReadOnly(const char* name) {
     DWORD attributes = GetFileAttributesA(name);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
