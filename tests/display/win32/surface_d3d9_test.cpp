@@ -488,14 +488,16 @@ TEST_F(LostDeviceFixture, ShortLossIsWaitedOutAndPresented) {
     presentFrame();
     const DWORD took = GetTickCount() - start;
     // Two 1 ms pauses; only a machine too busy to run them within 32 ms
-    // makes the loss count as a long one, and then giving up is right.
-    if (took < 32) {
+    // makes the loss count as a long one, and then giving up is right. The
+    // outcome decides which case this was: the clock here also spans the
+    // first state test and the present, so it may pass 32 ms when the
+    // surface's own wait did not.
+    if (!d3d9Surface.presentingGivenUp) {
         EXPECT_EQ(proxy.cooperativeCalls, 3);
         EXPECT_EQ(proxy.presentCalls, 1);
-        EXPECT_FALSE(d3d9Surface.presentingGivenUp);
         EXPECT_FALSE(d3d9Surface.sceneOpen) << "the frame's scene ends before the present";
     } else {
-        EXPECT_TRUE(d3d9Surface.presentingGivenUp) << took << " ms";
+        EXPECT_GE(took, 32u) << "gave up on a short loss";
         EXPECT_EQ(proxy.presentCalls, 0);
     }
 }
