@@ -150,6 +150,11 @@ bool startVideoOnce() {
 constexpr int VideoAttempts = 5;
 constexpr Uint32 VideoRetryMs = 20;
 
+// How long the gauge waits for its window to be shown before it runs on: a
+// window manager still starting takes a moment; one that never maps the
+// window must not keep the gauge from running (it then shows when mapped).
+constexpr unsigned MapWaitMs = 5000;
+
 bool startVideo() {
     if (display.videoReady) {
         return true;
@@ -252,7 +257,10 @@ GaugeWindow* openGaugeWindow(const char* title, int32_t x, int32_t y) {
         return nullptr;
     }
     limitFrameToMoveAndClose(w);
-    SDL_ShowWindow(w);
+    // Never waiting for a window manager without end (frame_x11.h).
+    if (mapWindowWithin(w, MapWaitMs)) {
+        SDL_ShowWindow(w);
+    }
     display.window = GaugeWindow{w, SDL_GetWindowID(w)};
     display.queue = WindowEventQueue{};
     watchX11Events(&display.x11, w);

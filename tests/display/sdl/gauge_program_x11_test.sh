@@ -84,7 +84,7 @@ find_window() {
 
 runs=0
 gauge_display= # the display the gauge is given, when not $DISPLAY
-start_gauge() { # [ARGUMENTS of trap for the gauge's signals]
+launch_gauge() { # [ARGUMENTS of trap for the gauge's signals]
     runs=$((runs + 1))
     echo "run $runs: Brivane.ini $(tr '\r\n' ' ;' <"$work/Brivane.ini" 2>/dev/null || echo absent)"
     (
@@ -93,6 +93,12 @@ start_gauge() { # [ARGUMENTS of trap for the gauge's signals]
         cd "$work" && exec "$program"
     ) &
     gauge_pid=$!
+}
+start_gauge() { # [ARGUMENTS of trap for the gauge's signals]
+    launch_gauge "$@"
+    await_window
+}
+await_window() {
     if ! until_true 60 find_window; then
         fail "no window titled 'VOR Tavrin - 1.01' appeared"
         if kill -0 "$gauge_pid" 2>/dev/null; then
@@ -175,6 +181,11 @@ screenshot() {
         +repage "$shot" 2>/dev/null
 }
 
+# The gauge's window exists, shown or not.
+window_created() {
+    xdotool search --all --pid "$gauge_pid" --name '^VOR Tavrin - 1\.01$' >/dev/null 2>&1
+}
+
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 case "$mode" in
@@ -216,7 +227,14 @@ openbox)
         exit 1
     fi
     write_settings 1 100 60
-    start_gauge || exit 1
+    # Openbox drops a map request that arrives while it is still starting,
+    # after it has announced itself: the first gauge opens its window while
+    # openbox is held there, and the window shows all the same.
+    kill -STOP "$openbox_pid"
+    launch_gauge
+    until_true 60 window_created || fail "no window created while openbox was held"
+    kill -CONT "$openbox_pid"
+    await_window || exit 1
     check_title
     expect_at 100 60 "frame from Brivane.ini under a window manager"
     until_true 30 "$probe" above "$window_id" || fail "not kept above other windows"
