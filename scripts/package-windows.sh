@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/package-windows.sh - builds the Windows package
 # build/package/vor-tavrin-VERSION-win64.zip: vor-tavrin.exe and
-# sim-standin.exe (stripped), the stand-in's timeline-example.txt and a short
+# vor-link.exe (stripped), the stand-in's timeline-example.txt and a short
 # README.txt for pilots (text files with CR LF line ends).
 #
 #   scripts/package-windows.sh
@@ -23,9 +23,9 @@ if [[ -z "${VOR_LIBPNG_PREFIX:-}" ]]; then
     export VOR_LIBPNG_PREFIX
 fi
 cmake --preset windows -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j2 --target vor-tavrin sim-standin >/dev/null
+cmake --build "$build" -j2 --target vor-tavrin vor-link >/dev/null
 gauge="$build/app/vor-tavrin.exe"
-standin="$build/tools/sim-standin/sim-standin.exe"
+standin="$build/tools/vor-link/vor-link.exe"
 
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
@@ -37,13 +37,13 @@ for exe in "$gauge" "$standin"; do
     [[ -f "$exe" ]] || { echo "package: $exe was not built" >&2; exit 1; }
     x86_64-w64-mingw32-strip -o "$dir/$(basename "$exe")" "$exe"
 done
-sed 's/\r*$/\r/' "$root/tools/sim-standin/timeline-example.txt" >"$dir/timeline-example.txt"
+sed 's/\r*$/\r/' "$root/tools/vor-link/timeline-example.txt" >"$dir/timeline-example.txt"
 
 # What Windows itself provides. Anything else (libstdc++-6, libgcc_s_seh-1,
 # libwinpthread-1, zlib1, libpng16 ...) would have to ship beside the exe.
 system_dll='^(kernel32|user32|gdi32|winmm|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|advapi32|shell32|ole32|comctl32|comdlg32|d3d9|ntdll|ws2_32|shlwapi|version)\.dll$'
 status=0
-for exe in "$dir/vor-tavrin.exe" "$dir/sim-standin.exe"; do
+for exe in "$dir/vor-tavrin.exe" "$dir/vor-link.exe"; do
     mapfile -t dlls < <(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}')
     ((${#dlls[@]} > 0)) || { echo "package: no imports found in $exe" >&2; exit 1; }
     for dll in "${dlls[@]}"; do
@@ -80,19 +80,19 @@ Running it beside the simulator
      it opens in the same place next time.
 
 Trying it without a simulator
-  The stand-in, sim-standin.exe, plays the simulator's IPC server. It is a
+  The stand-in, vor-link.exe, plays the simulator's IPC server. It is a
   console program: open a Command Prompt in this folder (in Explorer, type
   cmd in the address bar of the folder and press Enter), then type
 
-      sim-standin.exe --approach
+      vor-link.exe --approach
 
   and start vor-tavrin.exe. The stand-in flies a scripted ILS approach that
   loops every 60 seconds. To play your own script of values instead:
 
-      sim-standin.exe --timeline timeline-example.txt
+      vor-link.exe --timeline timeline-example.txt
 
   (timeline-example.txt, beside it, says how such a file is written).
-  sim-standin.exe --help lists the other options (fixed values, faults).
+  vor-link.exe --help lists the other options (fixed values, faults).
   Stop the stand-in with Ctrl+C in its Command Prompt.
 
 Settings: Brivane.ini

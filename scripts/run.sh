@@ -98,9 +98,9 @@ fi
 build="$root/build/run"
 cmake --preset linux-release -S "$root" -B "$build" -DVOR_TESTS=OFF \
     -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build "$build" --target vor-tavrin sim-standin
+cmake --build "$build" --target vor-tavrin vor-link
 gauge="$build/app/vor-tavrin"
-standin_bin="$build/tools/sim-standin/sim-standin"
+standin_bin="$build/tools/vor-link/vor-link"
 
 pids=()
 demo=

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows gauge end to end under Wine: vor-tavrin.exe (a build that also
 # writes each frame it presents, read back from the Direct3D 9 back buffer,
-# to frame.raw) against sim-standin.exe in a process of its own; frames
+# to frame.raw) against vor-link.exe in a process of its own; frames
 # checked against the software reference's rendering of the same states.
 #
 #   wine_e2e.sh EMULATOR GAUGE_FRAMEDUMP_EXE STANDIN_EXE FRAME_SOFT_EXE WINDOW_PROBE_EXE

@@ -5,7 +5,7 @@
 // peer that floods and one that says nothing. The driver's clock is the
 // test's own (seconds passed to tickFgDriver); real time only bounds waits.
 #include "tests/flightgear/fake_peer.h"
-#include "tools/sim-standin/flightgear/fg_driver.h"
+#include "tools/vor-link/flightgear/fg_driver.h"
 
 #include <gtest/gtest.h>
 

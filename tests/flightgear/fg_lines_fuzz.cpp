@@ -3,7 +3,7 @@
 // at sizes taken from the input. Aborts when a value leaves its range, the
 // reader holds more than its line, or the same bytes cut differently give
 // other values or counts.
-#include "tools/sim-standin/flightgear/fg_driver.h"
+#include "tools/vor-link/flightgear/fg_driver.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // start, then the counts. Not a test: a tool to watch the real simulator.
 //
 //   fg_probe HOST PORT [NAV 1|2] [SECONDS]
-#include "tools/sim-standin/flightgear/fg_driver.h"
+#include "tools/vor-link/flightgear/fg_driver.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // figures only (FlightGear's frame is most of it).
 //
 //   fg_push_bench HOST PORT [NAV 1|2] [CHANGES]
-#include "tools/sim-standin/flightgear/fg_driver.h"
+#include "tools/vor-link/flightgear/fg_driver.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,9 +3,9 @@
 // rounding and clamping, what is ignored and counted, and the sessions
 // recorded from FlightGear itself (recorded/*.txt) at points left and right
 // of the KSFO 28R localizer course and above and below its glide path.
-#include "tools/sim-standin/flightgear/fg_driver.h"
-#include "tools/sim-standin/flightgear/fg_line_reader.h"
-#include "tools/sim-standin/flightgear/fg_values.h"
+#include "tools/vor-link/flightgear/fg_driver.h"
+#include "tools/vor-link/flightgear/fg_line_reader.h"
+#include "tools/vor-link/flightgear/fg_values.h"
 
 #include <gtest/gtest.h>
 

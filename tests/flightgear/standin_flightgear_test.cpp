@@ -1,10 +1,10 @@
-// standin_flightgear_test.cpp - sim-standin's --flightgear: its options and
+// standin_flightgear_test.cpp - vor-link's --flightgear: its options and
 // their refusals, and the feed as the serving core's value source against a
 // fake telnet peer: no window until live, the six values at the offsets the
 // gauge polls, the window withdrawn when the peer hangs up.
 #include "simlink/poll_table.h"
 #include "tests/flightgear/fake_peer.h"
-#include "tools/sim-standin/standin_flightgear.h"
+#include "tools/vor-link/standin_flightgear.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ TEST(StandinFlightGear, OptionsAreCheckedWithAOneLineMessage) {
         {{"--flightgear", "h:1", "--timeline", "any"}, StandinParse::Error, "excludes"},
     };
     for (const OptionCase& c : cases) {
-        std::vector<char*> argv{const_cast<char*>("sim-standin")};
+        std::vector<char*> argv{const_cast<char*>("vor-link")};
         std::string shown;
         for (const char* a : c.args) {
             argv.push_back(const_cast<char*>(a));
@@ -82,7 +82,7 @@ TEST(StandinFlightGear, OptionsAreCheckedWithAOneLineMessage) {
     // A host too long for the driver is refused, not cut.
     std::string host(StandinHostMax, 'h');
     std::string arg = host + ":1";
-    char* argv[] = {const_cast<char*>("sim-standin"), const_cast<char*>("--flightgear"),
+    char* argv[] = {const_cast<char*>("vor-link"), const_cast<char*>("--flightgear"),
                     arg.data()};
     static StandinConfig config;
     FILE* sink = std::tmpfile();

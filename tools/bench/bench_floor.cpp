@@ -9,7 +9,7 @@
 //       The same, plus a poller thread: a 1-byte round trip over a Unix
 //       socket pair to a second process, then a 1 ms pause, cycle after
 //       cycle. The second process echoes the byte and prints
-//       "rate N/s batches=M" once a second, as `sim-standin --stats` does.
+//       "rate N/s batches=M" once a second, as `vor-link --stats` does.
 //       Runs until killed; the echo process ends when the pair closes.
 //   vor-bench-floor pingpong SECONDS
 //       The floor of one round trip: a 1-byte ping-pong over a socket pair

@@ -26,8 +26,8 @@
 #include "simlink/sim_ipc_client.h"
 #include "simlink/sim_ipc_platform.h"
 #include "tools/bench/bench_figures.h"
-#include "tools/sim-standin/posix/ipc_posix_server.h"
-#include "tools/sim-standin/standin_serve.h"
+#include "tools/vor-link/posix/ipc_posix_server.h"
+#include "tools/vor-link/standin_serve.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

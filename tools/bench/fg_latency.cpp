@@ -6,13 +6,13 @@
 //
 //   vor-fg-latency HOST PORT WINDOW [CHANGES]
 //
-// FlightGear runs with --telnet=PORT, sim-standin --flightgear HOST:PORT
+// FlightGear runs with --telnet=PORT, vor-link --flightgear HOST:PORT
 // serves the gauge, and WINDOW is the gauge's X window (xdotool search
 // --name '^VOR Tavrin'). Each change sets the selected radial of nav[0] and
 // times, from the set: the driver's obsDegrees, and the first grab of the
 // window that differs from the settled picture before the set. Figures only:
 // median, 99th percentile and maximum over the changes.
-#include "tools/sim-standin/flightgear/fg_driver.h"
+#include "tools/vor-link/flightgear/fg_driver.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

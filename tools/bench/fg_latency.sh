@@ -34,7 +34,7 @@ cd "$work"
 flightgear_command "$port" "$work/fghome"
 env LIBGL_ALWAYS_SOFTWARE=1 "${FG_CMD[@]}" >fg.log 2>&1 &
 pids+=($!)
-"$build/tools/sim-standin/sim-standin" --flightgear "127.0.0.1:$port" >standin.log 2>&1 &
+"$build/tools/vor-link/vor-link" --flightgear "127.0.0.1:$port" >standin.log 2>&1 &
 pids+=($!)
 "$build/app/vor-tavrin" >gauge.log 2>&1 &
 pids+=($!)

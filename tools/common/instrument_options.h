@@ -1,5 +1,5 @@
 // instrument_options.h - the one vocabulary in which the tools name the
-// instrument's values: sim-standin serves them ("--set to-from=1", timeline
+// instrument's values: vor-link serves them ("--set to-from=1", timeline
 // files), vor-snapshot draws them ("--to-from 1"). One name, one range and
 // one meaning per value, printed in both tools' help.
 //

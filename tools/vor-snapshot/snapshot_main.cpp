@@ -43,7 +43,7 @@ void printUsage(FILE* out) {
     std::fputs("  --then               draw this state, then start the next one over it\n"
                "  --scale N            enlarge the written picture N times (1..8)\n"
                "  -o FILE              the PNG file to write\n"
-               "Numbers are whole, decimal or 0x hexadecimal; sim-standin --set takes the\n"
+               "Numbers are whole, decimal or 0x hexadecimal; vor-link --set takes the\n"
                "same names and ranges (--set to-from=1).\n",
                out);
 }

@@ -20,20 +20,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [[ -x "$linux_dir/tools/sim-standin/sim-standin" ]]; then
+if [[ -x "$linux_dir/tools/vor-link/vor-link" ]]; then
     ipc_dir="$(mktemp -d)"
     export VOR_IPC_DIR="$ipc_dir"
-    "$linux_dir/tools/sim-standin/sim-standin" >/dev/null &
+    "$linux_dir/tools/vor-link/vor-link" >/dev/null &
     pids+=($!)
     echo "native ($linux_dir):"
     "$linux_dir/tests/simlink/integration/bench_roundtrip" "$seconds"
 fi
-if [[ -f "$windows_dir/tools/sim-standin/sim-standin.exe" ]]; then
+if [[ -f "$windows_dir/tools/vor-link/vor-link.exe" ]]; then
     if [[ -z "${DISPLAY:-}" ]]; then
         source "$root/scripts/lib/xvfb.sh"
         start_xvfb
     fi
-    bash "$root/scripts/wine-run.sh" "$windows_dir/tools/sim-standin/sim-standin.exe" >/dev/null 2>&1 &
+    bash "$root/scripts/wine-run.sh" "$windows_dir/tools/vor-link/vor-link.exe" >/dev/null 2>&1 &
     pids+=($!)
     echo "Windows build under Wine ($windows_dir):"
     bash "$root/scripts/wine-run.sh" "$windows_dir/tests/simlink/integration/bench_roundtrip.exe" "$seconds"

@@ -2,7 +2,7 @@
 // with a server that answers at once: back to back, and as the poller runs
 // them (six reads, then the 1 ms pause). Not a test: it prints figures.
 //
-//   bench_roundtrip [seconds]    (a server must be running: sim-standin)
+//   bench_roundtrip [seconds]    (a server must be running: vor-link)
 // bench-roundtrip.sh beside this file starts the stand-in and runs this.
 #include "app/pause.h"
 #include "simlink/sim_ipc_client.h"

@@ -2,7 +2,7 @@
 // record checked against the block, the handshake's write kept apart from the
 // served simulator word), its options and timeline files, and the scripted
 // approach.
-#include "tools/sim-standin/standin.h"
+#include "tools/vor-link/standin.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ struct Packer {
 // Parses args; what was written to the error stream in *message.
 StandinConfig parse(std::vector<std::string> args, StandinParse expected = StandinParse::Run,
                     std::string* message = nullptr) {
-    std::vector<char*> argv{const_cast<char*>("sim-standin")};
+    std::vector<char*> argv{const_cast<char*>("vor-link")};
     for (std::string& a : args) {
         argv.push_back(a.data());
     }
@@ -187,7 +187,7 @@ TEST(StandinServe, FaultsChangeTheReplyAndTheSizesAfterTheirStart) {
 TEST(StandinOptions, EachRefusalSaysWhatIsWanted) {
     struct Case {
         std::vector<std::string> args;
-        const char* message; // the error's text, after "sim-standin: "
+        const char* message; // the error's text, after "vor-link: "
     };
     const Case cases[] = {
         {{"--set"}, "--set needs a value: --set NAME=VALUE"},
@@ -233,7 +233,7 @@ TEST(StandinOptions, EachRefusalSaysWhatIsWanted) {
         SCOPED_TRACE(line);
         std::string message;
         parse(c.args, StandinParse::Error, &message);
-        EXPECT_EQ(message.rfind(std::string("sim-standin: ") + c.message, 0), 0u) << message;
+        EXPECT_EQ(message.rfind(std::string("vor-link: ") + c.message, 0), 0u) << message;
         EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line";
     }
 }

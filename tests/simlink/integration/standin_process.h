@@ -1,4 +1,4 @@
-// standin_process.h - runs sim-standin in a process of its own for the
+// standin_process.h - runs vor-link in a process of its own for the
 // integration tests: started with arguments, its output collected in a file,
 // waited on for a line, and ended by its process id.
 //

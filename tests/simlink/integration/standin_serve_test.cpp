@@ -5,7 +5,7 @@
 #include "simlink/sim_ipc_client.h"
 #include "simlink/sim_ipc_platform.h"
 #include "tests/simlink/integration/standin_process.h"
-#include "tools/sim-standin/standin_serve.h"
+#include "tools/vor-link/standin_serve.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ void feedUpdate(void* context, StandinState* state, double) {
 StandinServer server;
 
 bool configure(std::vector<std::string> args) {
-    std::vector<char*> argv{const_cast<char*>("sim-standin")};
+    std::vector<char*> argv{const_cast<char*>("vor-link")};
     for (std::string& a : args) {
         argv.push_back(a.data());
     }

@@ -5,7 +5,7 @@
 #include "simlink/posix/ipc_posix_shared.h"
 #include "simlink/sim_ipc_platform.h"
 #include "tests/simlink/integration/standin_process.h"
-#include "tools/sim-standin/posix/ipc_posix_server.h"
+#include "tools/vor-link/posix/ipc_posix_server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // fg_driver.cpp - the bridge's connection to FlightGear (see fg_driver.h).
-#include "tools/sim-standin/flightgear/fg_driver.h"
+#include "tools/vor-link/flightgear/fg_driver.h"
 
 #include <cinttypes>
 #include <cstring>

@@ -1,7 +1,7 @@
 // ipc_posix_server.cpp - the server side of the native IPC layer: owning a
 // window class, taking sent messages and answering them, and finding the
 // block a message names by the client's atom and mapping tables.
-#include "tools/sim-standin/posix/ipc_posix_server.h"
+#include "tools/vor-link/posix/ipc_posix_server.h"
 
 #include "simlink/posix/ipc_posix_shared.h"
 #include "simlink/posix/ipc_posix_tables.h"

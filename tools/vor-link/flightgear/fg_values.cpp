@@ -1,6 +1,6 @@
 // fg_values.cpp - FlightGear's properties and the six values (see
 // fg_values.h).
-#include "tools/sim-standin/flightgear/fg_values.h"
+#include "tools/vor-link/flightgear/fg_values.h"
 
 #include <charconv>
 #include <cmath>

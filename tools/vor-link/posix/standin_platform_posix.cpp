@@ -1,7 +1,7 @@
 // standin_platform_posix.cpp - the stand-in's platform calls on the native
 // IPC layer's server side (ipc_posix_server.h).
-#include "tools/sim-standin/posix/ipc_posix_server.h"
-#include "tools/sim-standin/standin_platform.h"
+#include "tools/vor-link/posix/ipc_posix_server.h"
+#include "tools/vor-link/standin_platform.h"
 
 #include "simlink/sim_ipc_platform.h"
 

@@ -17,8 +17,8 @@
 // state.values by another thread.
 #pragma once
 
-#include "tools/sim-standin/standin.h"
-#include "tools/sim-standin/standin_platform.h"
+#include "tools/vor-link/standin.h"
+#include "tools/vor-link/standin_platform.h"
 
 #include <cstdint>
 #include <cstdio>

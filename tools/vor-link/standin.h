@@ -1,4 +1,4 @@
-// standin.h - the portable part of sim-standin, the program that plays the
+// standin.h - the portable part of vor-link, the program that plays the
 // simulator's IPC server for VOR Tavrin: its options (standin_options.cpp),
 // its table of simulator offsets, the values it serves (fixed, a scripted ILS
 // approach, a timeline file, or FlightGear through standin_flightgear.h) and the serving of one

@@ -1,5 +1,5 @@
 // standin_serve.cpp - the stand-in's serving core (see standin_serve.h).
-#include "tools/sim-standin/standin_serve.h"
+#include "tools/vor-link/standin_serve.h"
 
 #include "simlink/sim_ipc_client.h"
 

@@ -1,6 +1,6 @@
 // fg_telnet_posix.cpp - the bridge's TCP client on BSD sockets (see
 // fg_telnet.h). Handles are the descriptor plus one, so that 0 means none.
-#include "tools/sim-standin/flightgear/fg_telnet.h"
+#include "tools/vor-link/flightgear/fg_telnet.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -19,9 +19,9 @@
 // nothing is never live.
 #pragma once
 
-#include "tools/sim-standin/flightgear/fg_line_reader.h"
-#include "tools/sim-standin/flightgear/fg_telnet.h"
-#include "tools/sim-standin/flightgear/fg_values.h"
+#include "tools/vor-link/flightgear/fg_line_reader.h"
+#include "tools/vor-link/flightgear/fg_telnet.h"
+#include "tools/vor-link/flightgear/fg_values.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-// standin_flightgear.cpp - sim-standin's FlightGear feed (see
+// standin_flightgear.cpp - vor-link's FlightGear feed (see
 // standin_flightgear.h).
-#include "tools/sim-standin/standin_flightgear.h"
+#include "tools/vor-link/standin_flightgear.h"
 
 static_assert(StandinHostMax <= FgHostMax, "a host the options take fits the driver");
 

@@ -1,7 +1,7 @@
 // fg_telnet_win32.cpp - the bridge's TCP client on Winsock 2 (see
 // fg_telnet.h). Handles are the SOCKET plus one, so that 0 means none
 // (INVALID_SOCKET plus one wraps to 0).
-#include "tools/sim-standin/flightgear/fg_telnet.h"
+#include "tools/vor-link/flightgear/fg_telnet.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

@@ -1,5 +1,5 @@
 // fg_line_reader.cpp - bounded line splitting (see fg_line_reader.h).
-#include "tools/sim-standin/flightgear/fg_line_reader.h"
+#include "tools/vor-link/flightgear/fg_line_reader.h"
 
 #include <cstring>
 

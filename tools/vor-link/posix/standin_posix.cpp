@@ -1,11 +1,11 @@
-// standin_posix.cpp - sim-standin's native front end: owns the window class
+// standin_posix.cpp - vor-link's native front end: owns the window class
 // through the native IPC layer's server side and hands each message to the
 // serving core. Ends on SIGINT or SIGTERM (removing its class) or as the
 // options say. With --flightgear the class is owned only while FlightGear's
 // feed is live.
-#include "tools/sim-standin/posix/ipc_posix_server.h"
-#include "tools/sim-standin/standin_flightgear.h"
-#include "tools/sim-standin/standin_serve.h"
+#include "tools/vor-link/posix/ipc_posix_server.h"
+#include "tools/vor-link/standin_flightgear.h"
+#include "tools/vor-link/standin_serve.h"
 
 #include <csignal>
 #include <cstdio>
@@ -26,7 +26,7 @@ bool announce(IpcPosixServer* ipc) {
     if (ipcServerAnnounce(ipc, server.config.className)) {
         return true;
     }
-    std::fprintf(stderr, "sim-standin: cannot own window class %s (another server has it?)\n",
+    std::fprintf(stderr, "vor-link: cannot own window class %s (another server has it?)\n",
                  server.config.className);
     return false;
 }
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     if (bridge) {
         ipcServerClose(&ipc); // offered once FlightGear's feed is live
         if (!startStandinFlightGear(&flightGear, server.config, stdout)) {
-            std::fprintf(stderr, "sim-standin: cannot use sockets to reach FlightGear\n");
+            std::fprintf(stderr, "vor-link: cannot use sockets to reach FlightGear\n");
             return 1;
         }
     }

@@ -1,4 +1,4 @@
-// standin_flightgear.h - sim-standin's FlightGear feed (--flightgear): the
+// standin_flightgear.h - vor-link's FlightGear feed (--flightgear): the
 // bridge's driver (flightgear/fg_driver.h) as the serving core's value
 // source, and whether the server window should be offered.
 //
@@ -14,8 +14,8 @@
 // batch serves what FlightGear last pushed.
 #pragma once
 
-#include "tools/sim-standin/flightgear/fg_driver.h"
-#include "tools/sim-standin/standin_serve.h"
+#include "tools/vor-link/flightgear/fg_driver.h"
+#include "tools/vor-link/standin_serve.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
-// standin_win32.cpp - sim-standin's Windows front end: a hidden top-level
+// standin_win32.cpp - vor-link's Windows front end: a hidden top-level
 // window of the server's class (FindWindowExA finds hidden top-level windows,
 // not message-only ones), whose procedure hands the registered message to the
 // serving core. A console program: it prints what the options ask for and
 // ends on Ctrl+C, when killed, or as the options say. With --flightgear the
 // window exists only while FlightGear's feed is live.
-#include "tools/sim-standin/standin_flightgear.h"
-#include "tools/sim-standin/standin_serve.h"
+#include "tools/vor-link/standin_flightgear.h"
+#include "tools/vor-link/standin_serve.h"
 
 #include <windows.h>
 
@@ -55,7 +55,7 @@ LRESULT CALLBACK standinWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 // Never shown: a top-level window all the same, so that FindWindowExA with
 // no parent finds it.
 bool offerWindow() {
-    serverWindow = CreateWindowExA(0, server.config.className, "sim-standin", WS_OVERLAPPEDWINDOW,
+    serverWindow = CreateWindowExA(0, server.config.className, "vor-link", WS_OVERLAPPEDWINDOW,
                                    CW_USEDEFAULT, CW_USEDEFAULT, 200, 100, nullptr, nullptr,
                                    GetModuleHandleA(nullptr), nullptr);
     return serverWindow != nullptr;
@@ -72,7 +72,7 @@ void CALLBACK onTimer(HWND, UINT, UINT_PTR, DWORD) {
     }
     bool offer = tickStandinFlightGear(&flightGear);
     if (offer && !serverWindow && !offerWindow()) {
-        std::fprintf(stderr, "sim-standin: cannot create the server window\n");
+        std::fprintf(stderr, "vor-link: cannot create the server window\n");
         quitOnce();
     } else if (!offer && serverWindow) {
         DestroyWindow(serverWindow); // the gauge sees the link go
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     }
     const char* className = server.config.className;
     if (FindWindowExA(nullptr, nullptr, className, nullptr)) {
-        std::fprintf(stderr, "sim-standin: a window of class %s exists already\n", className);
+        std::fprintf(stderr, "vor-link: a window of class %s exists already\n", className);
         return 1;
     }
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -107,20 +107,20 @@ int main(int argc, char** argv) {
     windowClass.hInstance = instance;
     windowClass.lpszClassName = className;
     if (!RegisterClassA(&windowClass)) {
-        std::fprintf(stderr, "sim-standin: cannot register window class %s\n", className);
+        std::fprintf(stderr, "vor-link: cannot register window class %s\n", className);
         return 1;
     }
     server.out = stdout;
     bridge = server.config.mode == StandinMode::FlightGear;
     if (bridge && !startStandinFlightGear(&flightGear, server.config, stdout)) {
-        std::fprintf(stderr, "sim-standin: cannot use sockets to reach FlightGear\n");
+        std::fprintf(stderr, "vor-link: cannot use sockets to reach FlightGear\n");
         return 1;
     }
     startStandinServer(&server, bridge ? standinFlightGearSource(&flightGear)
                                        : standinConfiguredSource(&server));
     // With --flightgear the window waits for the feed (see onTimer).
     if (server.messageId == 0 || (!bridge && !offerWindow())) {
-        std::fprintf(stderr, "sim-standin: cannot create the server window\n");
+        std::fprintf(stderr, "vor-link: cannot create the server window\n");
         return 1;
     }
     SetConsoleCtrlHandler(onConsoleControl, TRUE);

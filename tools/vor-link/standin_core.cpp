@@ -1,6 +1,6 @@
 // standin_core.cpp - offset table, value modes and batch serving of
-// sim-standin (see standin.h).
-#include "tools/sim-standin/standin.h"
+// vor-link (see standin.h).
+#include "tools/vor-link/standin.h"
 
 #include "simlink/poll_table.h"
 

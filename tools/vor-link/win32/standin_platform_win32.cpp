@@ -1,6 +1,6 @@
 // standin_platform_win32.cpp - the stand-in's platform calls as the Win32
 // calls they stand for (ANSI forms).
-#include "tools/sim-standin/standin_platform.h"
+#include "tools/vor-link/standin_platform.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-// standin_options.cpp - sim-standin's command line and timeline files (see
+// standin_options.cpp - vor-link's command line and timeline files (see
 // standin.h): one table of options, from which both the parser and the help
 // are made. Values are named as vor-snapshot names them (instrument_options.h).
 #include "simlink/poll_table.h"
 #include "tools/common/instrument_options.h"
-#include "tools/sim-standin/standin.h"
+#include "tools/vor-link/standin.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -102,7 +102,7 @@ bool applySet(ParseContext* p, const char* text, int64_t) {
     StandinValue v;
     char why[200];
     if (!parseAssignment(text, &v, why, sizeof why)) {
-        std::fprintf(p->err, "sim-standin: --set: %s\n", why);
+        std::fprintf(p->err, "vor-link: --set: %s\n", why);
         return false;
     }
     p->config->fixed.push_back(v);
@@ -111,7 +111,7 @@ bool applySet(ParseContext* p, const char* text, int64_t) {
 
 bool applyClass(ParseContext* p, const char* text, int64_t) {
     if (!*text || std::strlen(text) >= sizeof p->config->className) {
-        std::fprintf(p->err, "sim-standin: --class needs a name of 1 to %zu characters\n",
+        std::fprintf(p->err, "vor-link: --class needs a name of 1 to %zu characters\n",
                      sizeof p->config->className - 1);
         return false;
     }
@@ -140,7 +140,7 @@ bool applyFlightGear(ParseContext* p, const char* text, int64_t) {
     if (!colon || unclear || hostLength == 0 || hostLength >= sizeof p->config->flightgearHost ||
         !parseWholeNumber(colon + 1, &port) || port < 1 || port > 65535) {
         std::fprintf(p->err,
-                     "sim-standin: --flightgear needs HOST:PORT, a host and a port from 1 to "
+                     "vor-link: --flightgear needs HOST:PORT, a host and a port from 1 to "
                      "65535 (e.g. 127.0.0.1:5401), not '%s'\n",
                      text);
         return false;
@@ -297,7 +297,7 @@ bool looksLikeOption(const char* text) {
 } // namespace
 
 void printStandinUsage(FILE* out) {
-    std::fputs("Usage: sim-standin [options]\n"
+    std::fputs("Usage: vor-link [options]\n"
                "Plays the simulator's IPC server, so that VOR Tavrin can be tried and tested\n"
                "without a simulator. Start it, then the gauge: it connects within a second.\n"
                "Without --approach, --timeline or --flightgear it serves fixed values.\n",
@@ -358,23 +358,23 @@ StandinParse parseStandinArgs(int argc, char** argv, StandinConfig* config, FILE
             StandinValue v;
             char why[400];
             if (!text || looksLikeOption(text)) {
-                std::fprintf(err, "sim-standin: %s needs a value: %s N\n", a, a);
+                std::fprintf(err, "vor-link: %s needs a value: %s N\n", a, a);
                 return StandinParse::Error;
             }
             int n = std::snprintf(assignment, sizeof assignment, "%s=%s", a + 2, text);
             if (n < 0 || static_cast<size_t>(n) >= sizeof assignment) {
-                std::fprintf(err, "sim-standin: %s: the value is too long\n", a);
+                std::fprintf(err, "vor-link: %s: the value is too long\n", a);
                 return StandinParse::Error;
             }
             if (!parseAssignment(assignment, &v, why, sizeof why)) {
-                std::fprintf(err, "sim-standin: --%s\n", why);
+                std::fprintf(err, "vor-link: --%s\n", why);
                 return StandinParse::Error;
             }
             config->fixed.push_back(v);
             continue;
         }
         if (!o) {
-            std::fprintf(err, "sim-standin: unknown option '%s' (try --help)\n", a);
+            std::fprintf(err, "vor-link: unknown option '%s' (try --help)\n", a);
             return StandinParse::Error;
         }
         const char* text = nullptr;
@@ -382,14 +382,14 @@ StandinParse parseStandinArgs(int argc, char** argv, StandinConfig* config, FILE
         if (o->metavar) {
             text = i + 1 < argc ? argv[i + 1] : nullptr;
             if (!text || looksLikeOption(text)) {
-                std::fprintf(err, "sim-standin: %s needs a value: %s %s\n", a, a, o->metavar);
+                std::fprintf(err, "vor-link: %s needs a value: %s %s\n", a, a, o->metavar);
                 return StandinParse::Error;
             }
             ++i;
             if (o->low <= o->high &&
                 (!parseWholeNumber(text, &number) || number < o->low || number > o->high)) {
                 std::fprintf(
-                    err, "sim-standin: %s needs a whole number from %lld to %lld, not '%s'\n", a,
+                    err, "vor-link: %s needs a whole number from %lld to %lld, not '%s'\n", a,
                     static_cast<long long>(o->low), static_cast<long long>(o->high), text);
                 return StandinParse::Error;
             }
@@ -405,16 +405,16 @@ StandinParse parseStandinArgs(int argc, char** argv, StandinConfig* config, FILE
     }
     if (p.navGiven && config->mode != StandinMode::FlightGear) {
         std::fprintf(err,
-                     "sim-standin: --nav chooses FlightGear's receiver: it needs --flightgear\n");
+                     "vor-link: --nav chooses FlightGear's receiver: it needs --flightgear\n");
         return StandinParse::Error;
     }
     if (config->mode == StandinMode::FlightGear && (p.timelinePath || p.approachGiven)) {
-        std::fprintf(err, "sim-standin: --flightgear excludes --approach and --timeline\n");
+        std::fprintf(err, "vor-link: --flightgear excludes --approach and --timeline\n");
         return StandinParse::Error;
     }
     if (p.timelinePath) {
         if (config->mode == StandinMode::Approach) {
-            std::fprintf(err, "sim-standin: --approach and --timeline exclude each other\n");
+            std::fprintf(err, "vor-link: --approach and --timeline exclude each other\n");
             return StandinParse::Error;
         }
         config->mode = StandinMode::Timeline;
@@ -428,12 +428,12 @@ StandinParse parseStandinArgs(int argc, char** argv, StandinConfig* config, FILE
 bool loadStandinTimeline(const char* path, StandinConfig* config, FILE* err) {
     struct stat st;
     if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fprintf(err, "sim-standin: timeline '%s' is a directory, not a file\n", path);
+        std::fprintf(err, "vor-link: timeline '%s' is a directory, not a file\n", path);
         return false;
     }
     FILE* f = std::fopen(path, "r");
     if (!f) {
-        std::fprintf(err, "sim-standin: cannot open timeline '%s'\n", path);
+        std::fprintf(err, "vor-link: cannot open timeline '%s'\n", path);
         return false;
     }
     char line[1024];
@@ -492,12 +492,12 @@ bool loadStandinTimeline(const char* path, StandinConfig* config, FILE* err) {
         }
     }
     if (ok && std::ferror(f)) {
-        std::fprintf(err, "sim-standin: cannot read timeline '%s'\n", path);
+        std::fprintf(err, "vor-link: cannot read timeline '%s'\n", path);
         ok = false;
     }
     std::fclose(f);
     if (ok && config->timeline.empty()) {
-        std::fprintf(err, "sim-standin: timeline '%s' holds no changes\n", path);
+        std::fprintf(err, "vor-link: timeline '%s' holds no changes\n", path);
         ok = false;
     }
     if (ok && config->repeatPeriod > 0 && config->repeatPeriod < lastTime) {
