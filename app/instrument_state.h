@@ -6,10 +6,14 @@
 // with relaxed order: a 16-bit value is never seen half old, half new, and no
 // other ordering between fields is promised or needed.
 //
-// lastDrawn is the main loop's private copy as of the last frame it ordered;
-// copyIfChanged() is the once-per-pass change test. InstrumentValues holds
-// the seven fields as plain values, and setInstrumentState() stores them all
-// (tools and tests that draw a given state).
+// InstrumentValues holds the seven fields as plain values: lastDrawn, the main
+// loop's private copy as of the last frame it ordered (copyIfChanged() is the
+// once-per-pass change test), and the whole states that the poller, tools and
+// tests set. Its connected is widened to 32 bits with its sign, as lastDrawn's
+// copy holds it; the six others have their field's type.
+//
+// What each field means, where the simulator serves it and how the tools name
+// it: instrument_fields.h, the one table of the seven.
 #pragma once
 
 #include <atomic>
@@ -17,45 +21,23 @@
 
 struct InstrumentState {
     std::atomic<int8_t> connected;    // 0 or 1
-    std::atomic<uint16_t> lights;     // offset 0x0D0C, bit 0x20 = panel lights
-    std::atomic<int8_t> toFrom;       // offset 0x0C4B: 0 none, 1 TO, 2 FROM
-    std::atomic<int8_t> locNeedle;    // offset 0x0C48, -127..127
-    std::atomic<uint16_t> obsDegrees; // offset 0x0C4E
-    std::atomic<int8_t> gsNeedle;     // offset 0x0C49, -127..127
-    std::atomic<uint16_t> gsFlag;     // offset 0x0C4C in the low byte; high byte stays 0
+    std::atomic<uint16_t> lights;     // light switch bits; PanelLightsBit the panel lights
+    std::atomic<int8_t> toFrom;       // 0 none, 1 TO, 2 FROM
+    std::atomic<int8_t> locNeedle;    // -127..127
+    std::atomic<uint16_t> obsDegrees; // course on the card
+    std::atomic<int8_t> gsNeedle;     // -127..127
+    std::atomic<uint16_t> gsFlag;     // the low byte as served; the high byte stays 0
 };
 
-struct LastDrawnState {
-    int32_t connected; // connected widened with its sign
-    uint16_t lights;
-    int8_t toFrom;
-    int8_t locNeedle;
-    uint16_t obsDegrees;
-    int8_t gsNeedle;
-    uint16_t gsFlag;
-};
-
-// The seven fields as plain values, for setting the whole state at once.
+// The seven fields as plain values, in the change test's order.
 struct InstrumentValues {
-    int8_t connected;
+    int32_t connected;
     uint16_t lights;
     int8_t toFrom;
     int8_t locNeedle;
     uint16_t obsDegrees;
     int8_t gsNeedle;
     uint16_t gsFlag;
-};
-
-// Names one field, so that tables (the poll table, the tools' options) can
-// say which field an entry is about.
-enum class InstrumentField : uint8_t {
-    Connected,
-    Lights,
-    ToFrom,
-    LocNeedle,
-    ObsDegrees,
-    GsNeedle,
-    GsFlag,
 };
 
 // One indivisible access of each field's own width, without a lock.
@@ -64,7 +46,7 @@ static_assert(std::atomic<uint16_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<uint16_t>) == 2 && sizeof(std::atomic<int8_t>) == 1);
 
 extern InstrumentState instrumentState;
-extern LastDrawnState lastDrawn;
+extern InstrumentValues lastDrawn;
 
 // Relaxed single-field accessors, so that call sites read as plain loads.
 inline int8_t loadField(const std::atomic<int8_t>& f) {
@@ -87,13 +69,6 @@ bool copyIfChanged();
 
 // Stores every field of instrumentState from values, one store each.
 void setInstrumentState(const InstrumentValues& values);
-// Stores one field of instrumentState from values.
-void storeInstrumentField(InstrumentField field, const InstrumentValues& values);
-// Where one field lies in a values record, and its value widened to 32 bits.
-void* instrumentValueAddress(InstrumentValues* values, InstrumentField field);
-int32_t instrumentValue(const InstrumentValues& values, InstrumentField field);
-// Sets one field of a values record, narrowed to the field's type.
-void setInstrumentValue(InstrumentValues* values, InstrumentField field, int32_t value);
 
 // Zeroes both records (start-up state; also used by tests).
 void resetInstrumentState();

@@ -13,6 +13,7 @@
 // previous one.
 #include "gauge/gauge_renderer.h"
 
+#include "app/instrument_fields.h"
 #include "app/instrument_state.h"
 #include "display/gauge_window.h"
 #include "display/sprite_compositor.h"
@@ -41,8 +42,6 @@ constexpr uint8_t FaceShadowIntensity = 80;
 constexpr uint8_t ShadowIntensity = 100;
 constexpr uint8_t PanelLightIntensity = 200;
 constexpr uint8_t FullIntensity = 255;
-
-constexpr uint16_t PanelLightsBit = 0x20;
 
 void drawWindows(int8_t toFrom) {
     const GaugeArtwork& art = gaugeArtwork;

@@ -75,9 +75,7 @@ void pollOnce() {
         setConnected(false);
         return;
     }
-    for (const PollEntry& e : pollTable) {
-        storeInstrumentField(e.field, polled);
-    }
+    storePolledValues(polled);
 }
 
 void PollerThread() {

@@ -16,34 +16,13 @@ ClientState state;
 
 namespace {
 
-const char* const PrimaryClass = "UIPCMAIN";
-const char* const FallbackClass = "FS98MAIN";
+using namespace SimIpc;
 
 constexpr uint32_t SendAttempts = 9;
 constexpr uint32_t SendTimeoutMilliseconds = 2000;
 constexpr uint32_t RetryPauseMilliseconds = 100;
 constexpr uint32_t HandshakeAttempts = 5;
 constexpr uint32_t HandshakePauseMilliseconds = 100;
-
-constexpr uint32_t OffsetServerVersion = 0x3304;
-constexpr uint32_t OffsetSimulatorVersion = 0x3308;
-constexpr uint32_t OffsetClientVersion = 0x330A;
-constexpr uint32_t LowestServerVersion = 0x19980005;
-constexpr uint32_t SimulatorMarkMask = 0xFFFF0000;
-constexpr uint32_t SimulatorMark = 0xFADE0000;
-
-void putU32(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-    at[2] = static_cast<uint8_t>(value >> 16);
-    at[3] = static_cast<uint8_t>(value >> 24);
-}
-
-uint32_t getU32(const uint8_t* at) {
-    uint8_t b[4];
-    std::memcpy(b, at, 4);
-    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-}
 
 uint32_t usedBytes() {
     return static_cast<uint32_t>(state.cursor - state.block);
@@ -80,8 +59,8 @@ void copyBack(uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         const QueuedRecord& r = state.queued[i];
         uint8_t* at = state.block + r.place;
-        if (getU32(at) != r.command || getU32(at + 8) != r.size) {
-            putU32(at, CommandEnd);
+        if (load32(at + RecordCommand) != r.command || load32(at + RecordSize) != r.size) {
+            store32(at + RecordCommand, CommandEnd);
             return;
         }
         if (r.command == CommandRead && r.destination && r.size != 0) {
@@ -117,7 +96,7 @@ bool open(uint32_t requestedSimulator, uint32_t* result) {
     // name cannot be confused with the new one.
     ++state.openCount;
     char name[64];
-    std::snprintf(name, sizeof name, "FsasmLib:IPC:%X:%X", static_cast<unsigned>(ipcProcessId()),
+    std::snprintf(name, sizeof name, BlockNameFormat, static_cast<unsigned>(ipcProcessId()),
                   static_cast<unsigned>(state.openCount));
 
     state.atom = ipcAddAtom(name);
@@ -139,14 +118,14 @@ bool open(uint32_t requestedSimulator, uint32_t* result) {
     state.queuedCount = 0;
 
     // ClientVersion as the protocol's little-endian bytes, whatever the host.
-    const uint8_t clientVersion[2] = {static_cast<uint8_t>(ClientVersion & 0xFF),
-                                      static_cast<uint8_t>(ClientVersion >> 8)};
+    uint8_t clientVersion[2];
+    storeLittleEndian(clientVersion, ClientVersion, sizeof clientVersion);
     for (uint32_t attempt = 1; attempt <= HandshakeAttempts; ++attempt) {
         if (state.serverVersion != 0 && state.simulatorVersion != 0) {
             break;
         }
         if (!read(OffsetServerVersion, 4, &state.serverVersion, result) ||
-            !read(OffsetSimulatorVersion, 4, &state.simulatorVersion, result) ||
+            !read(OffsetSimulatorWord, 4, &state.simulatorVersion, result) ||
             (attempt == 1 && !write(OffsetClientVersion, 2, clientVersion, result))) {
             return failOpen(result, *result);
         }
@@ -160,7 +139,7 @@ bool open(uint32_t requestedSimulator, uint32_t* result) {
         (state.simulatorVersion & SimulatorMarkMask) != SimulatorMark) {
         return failOpen(result, fallback ? VersionRejectedFallback : VersionRejected);
     }
-    state.simulatorVersion &= 0xFFFF;
+    state.simulatorVersion &= SimulatorTypeMask;
     if (requestedSimulator != 0 && requestedSimulator != state.simulatorVersion) {
         return failOpen(result, WrongSimulator);
     }
@@ -185,45 +164,42 @@ void close() {
     }
 }
 
-bool read(uint32_t offset, uint32_t size, void* destination, uint32_t* result) {
+namespace {
+
+// Queues one record: a read's data zeroed, a write's copied from source.
+bool queue(uint32_t command, uint32_t offset, uint32_t size, void* destination,
+           const void* source, uint32_t* result) {
     if (!state.block) {
         return fail(result, NotOpen);
     }
     if (!fits(size)) {
         return fail(result, BlockFull);
     }
-    note(CommandRead, size, destination);
+    note(command, size, destination);
     uint8_t* at = state.cursor;
-    putU32(at, CommandRead);
-    putU32(at + 4, offset);
-    putU32(at + 8, size);
-    // The wire field is 32 bits wide: wider addresses keep only their low
-    // half here, and the copy-back uses the full one from the queue.
-    putU32(at + 12, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(destination)));
-    std::memset(at + ReadHeaderSize, 0, size);
-    state.cursor = at + ReadHeaderSize + size;
+    // The wire's destination is 32 bits wide: wider addresses keep only their
+    // low half there, and the copy-back uses the full one from the queue.
+    storeRecordHeader(at, command, offset, size,
+                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(destination)));
+    uint8_t* data = at + headerSize(command);
+    if (command == CommandRead) {
+        std::memset(data, 0, size);
+    } else if (size != 0) {
+        std::memcpy(data, source, size);
+    }
+    state.cursor = data + size;
     *result = Ok;
     return true;
 }
 
+} // namespace
+
+bool read(uint32_t offset, uint32_t size, void* destination, uint32_t* result) {
+    return queue(CommandRead, offset, size, destination, nullptr, result);
+}
+
 bool write(uint32_t offset, uint32_t size, const void* source, uint32_t* result) {
-    if (!state.block) {
-        return fail(result, NotOpen);
-    }
-    if (!fits(size)) {
-        return fail(result, BlockFull);
-    }
-    note(CommandWrite, size, nullptr);
-    uint8_t* at = state.cursor;
-    putU32(at, CommandWrite);
-    putU32(at + 4, offset);
-    putU32(at + 8, size);
-    if (size != 0) {
-        std::memcpy(at + WriteHeaderSize, source, size);
-    }
-    state.cursor = at + WriteHeaderSize + size;
-    *result = Ok;
-    return true;
+    return queue(CommandWrite, offset, size, nullptr, source, result);
 }
 
 bool process(uint32_t* result) {
@@ -235,7 +211,7 @@ bool process(uint32_t* result) {
     }
     // From here the queue is empty whatever the outcome; the notes of the
     // records stay in place for the walk below.
-    putU32(state.cursor, CommandEnd);
+    store32(state.cursor, CommandEnd);
     state.cursor = state.block;
     uint32_t queued = state.queuedCount;
     state.queuedCount = 0;

@@ -17,9 +17,11 @@
 // start. A destination must stay valid from its read() until the process()
 // that serves it. The copy-back walk trusts only the client's own record of
 // what it queued: a record that the server changed ends the walk there.
-// Portable: the platform calls are those of sim_ipc_platform.h.
+// Portable: the platform calls are those of sim_ipc_platform.h; the
+// protocol's facts are those of ipc_protocol.h.
 #pragma once
 
+#include "simlink/ipc_protocol.h"
 #include "simlink/sim_ipc_platform.h"
 
 #include <cstdint>
@@ -45,25 +47,18 @@ enum SimIpcResult : uint32_t {
     BlockFull = 15,
 };
 
-constexpr uint32_t BlockSize = 0x8000;
-constexpr uint32_t QueueLimit = 0x7F00;
+// The version the handshake writes.
 constexpr uint16_t ClientVersion = 2002;
-// The registered message that has the server serve a block.
-constexpr const char* MessageName = "FsasmLib:IPC";
-
-constexpr uint32_t ReadHeaderSize = 16;
-constexpr uint32_t WriteHeaderSize = 12;
 
 // The most records one batch can hold under the byte bound alone: writes of
 // no data, 12 bytes each, every one admitted while used + 16 <= QueueLimit
 // (a write is held to the read's bound). 2,709 of them.
-constexpr uint32_t MaxQueuedRecords = (QueueLimit - ReadHeaderSize) / WriteHeaderSize + 1;
-static_assert((MaxQueuedRecords - 1) * WriteHeaderSize + ReadHeaderSize <= QueueLimit &&
-              MaxQueuedRecords * WriteHeaderSize + ReadHeaderSize > QueueLimit);
-
-constexpr uint32_t CommandEnd = 0;
-constexpr uint32_t CommandRead = 1;
-constexpr uint32_t CommandWrite = 2;
+constexpr uint32_t MaxQueuedRecords =
+    (SimIpc::QueueLimit - SimIpc::ReadHeaderSize) / SimIpc::WriteHeaderSize + 1;
+static_assert((MaxQueuedRecords - 1) * SimIpc::WriteHeaderSize + SimIpc::ReadHeaderSize <=
+                  SimIpc::QueueLimit &&
+              MaxQueuedRecords * SimIpc::WriteHeaderSize + SimIpc::ReadHeaderSize >
+                  SimIpc::QueueLimit);
 
 // The client's own note of one queued record: where it stands in the block,
 // what it is, and (for a read) the full-width address its data goes to.

@@ -1,43 +1,20 @@
-# Sourced by the end-to-end scripts: a private working directory, link
-# directory and (when none is given) X display; processes started through
-# `spawn` are ended by PID at the end, and only those.
+# Sourced by the end-to-end scripts: a session of their own
+# (scripts/lib/session.sh: a working folder E2E_WORK, an IPC folder, an X
+# display when asked, everything started through spawn ended by PID at the
+# end), the checks and their tally, picture comparison, and vor-link in a
+# process of its own. E2E_KEEP=1 keeps the working folder of a failed run.
 set -euo pipefail
 
-E2E_WORK="$(mktemp -d)"
-export VOR_IPC_DIR="$E2E_WORK/ipc"
-mkdir -m 700 "$VOR_IPC_DIR"
-E2E_PIDS=()
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/session.sh"
+session_start vor-e2e
+E2E_WORK="$SESSION_DIR"
 E2E_FAILED=0
 E2E_PASSED=0
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"
-
-e2e_cleanup() {
-    local p
-    for p in "${E2E_PIDS[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-    for p in "${E2E_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
-    stop_xvfb
-    if [[ $E2E_FAILED -ne 0 && -n "${E2E_KEEP:-}" ]]; then
-        echo "kept $E2E_WORK"
-    else
-        rm -rf "$E2E_WORK"
-    fi
-}
-trap e2e_cleanup EXIT
-
-e2e_need_display() {
-    if [[ -z "${DISPLAY:-}" ]] || ! xdpyinfo >/dev/null 2>&1; then
-        start_xvfb
-    fi
-}
+session_on_end 'if [[ $E2E_FAILED -ne 0 && -n "${E2E_KEEP:-}" ]]; then SESSION_KEEP=1; fi'
 
 # spawn VAR command...: start in the background, remember the PID in VAR.
 spawn() {
-    local var="$1"
-    shift
-    "$@" &
-    local pid=$!
-    E2E_PIDS+=("$pid")
-    printf -v "$var" '%s' "$pid"
+    session_spawn "$@"
 }
 
 now_ms() { date +%s%3N; }
@@ -73,26 +50,44 @@ pictures_match() {
     [[ -n "$n" && "$n" -lt 200 ]]
 }
 
-# The stand-in, in a process of its own. The caller sets STANDIN_CMD to the
-# command that starts it (with the emulator first under Wine).
-STANDIN_CMD=()
-standin_pid=
-standin_runs=0
-# start_standin args...: true once it owns its window class.
-start_standin() {
-    standin_runs=$((standin_runs + 1))
-    local log="$E2E_WORK/standin-$standin_runs.log"
-    spawn standin_pid "${STANDIN_CMD[@]}" "$@" >"$log" 2>&1
+# vor-link, in a process of its own. The caller sets LINK_CMD to the command
+# that starts it (with the emulator first under Wine).
+LINK_CMD=()
+link_pid=
+link_runs=0
+# start_link args...: true once it has said it is ready.
+start_link() {
+    link_runs=$((link_runs + 1))
+    local log="$E2E_WORK/link-$link_runs.log"
+    spawn link_pid "${LINK_CMD[@]}" "$@" >"$log" 2>&1
     local deadline=$((SECONDS + 30))
     until grep -q '^ready' "$log"; do
-        if ! kill -0 "$standin_pid" 2>/dev/null || ((SECONDS > deadline)); then
-            echo "  the stand-in did not start: $(tr -d '\r' <"$log")"
+        if ! session_alive "$link_pid" || ((SECONDS > deadline)); then
+            echo "  vor-link did not start: $(tr -d '\r' <"$log")"
             return 1
         fi
         sleep 0.05
     done
 }
-kill_standin() {
-    kill -9 "$standin_pid" 2>/dev/null || true
-    wait "$standin_pid" 2>/dev/null || true
+kill_link() {
+    session_stop "$link_pid" KILL
+}
+
+# steady_batches LOG: vor-link's log (--stats --trace) shows a steady link:
+# its last rates a second all above 50 (about a thousand: a stalled or
+# slowed poller is far below), the gauge's poll batch in the protocol's
+# order, and no layout but the handshake's and that one.
+steady_batches() {
+    local log="$1" rates poll="batch R0C4B:1 R0C48:1 R0C4E:2 R0C4C:1 R0C49:1 R0D0C:2"
+    rates="$(tr -d '\r' <"$log" | sed -n 's#^rate \([0-9]*\)/s.*#\1#p' | tail -n 4 | tr '\n' ' ')"
+    echo "  round trips a second: $rates"
+    [[ $(wc -w <<<"$rates") -ge 4 ]] || { echo "  fewer than 4 seconds of rates"; return 1; }
+    for r in $rates; do
+        ((r > 50)) || { echo "  a second with $r round trips"; return 1; }
+    done
+    tr -d '\r' <"$log" | grep -qxF "$poll" || { echo "  no poll batch '$poll'"; return 1; }
+    if tr -d '\r' <"$log" | grep '^batch ' | grep -vxF -e "$poll" -e "batch R3304:4 R3308:4 W330A:2"; then
+        echo "  another batch layout (above)"
+        return 1
+    fi
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The gauge flown by the real FlightGear: FlightGear (null FDM, so that the
-# aircraft stays where it is put), the stand-in as its bridge
+# aircraft stays where it is put), vor-link as its bridge
 # (--flightgear) and the gauge, each in a process of its own, under an X
 # server of the test's own. The aircraft is put at points of the KSFO 28R
 # approach; at each, the gauge's window must show what vor-snapshot draws for
@@ -8,10 +8,10 @@
 # Then FlightGear is killed (the lamp comes back) and started again (values
 # again).
 #
-#   flightgear_e2e.sh GAUGE STANDIN SNAPSHOT
+#   flightgear_e2e.sh GAUGE VOR_LINK SNAPSHOT
 # Exits 77 (skipped) when FlightGear is not installed.
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
-gauge="$1" standin="$2" snapshot="$3"
+gauge="$1" link="$2" snapshot="$3"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/flightgear.sh"
 if ! find_fgfs; then
@@ -20,7 +20,7 @@ if ! find_fgfs; then
 fi
 # An X server of our own whatever DISPLAY says: FlightGear's window and the
 # gauge's must not meet anyone else's.
-start_xvfb
+session_display --own
 cd "$E2E_WORK"
 
 # A free loopback port for FlightGear's property server.
@@ -39,7 +39,7 @@ fg() { fg_props "$port" "$@"; }
 # until_live RUN SECONDS: until the bridge has said "flightgear live" RUN times.
 until_live() {
     local deadline=$((SECONDS + $2))
-    until (($(grep -c '^flightgear live' "$E2E_WORK/standin-1.log" || true) >= $1)); do
+    until (($(grep -c '^flightgear live' "$E2E_WORK/link-1.log" || true) >= $1)); do
         if ((SECONDS > deadline)); then
             echo "  FlightGear's feed not live after $2 s: $(tail -n 3 "$E2E_WORK/fg-$fg_runs.log")"
             return 1
@@ -146,8 +146,8 @@ expect_point() {
 
 # --- the gauge first: no FlightGear, no server window, the lamp -------------
 printf '[system]\r\nlight = 1\r\nPosWindowX = 0\r\nPosWindowY = 0\r\n' >Brivane.ini
-STANDIN_CMD=("$standin")
-check "the bridge starts" start_standin --flightgear "127.0.0.1:$port" --stats
+LINK_CMD=("$link")
+check "the bridge starts" start_link --flightgear "127.0.0.1:$port" --stats
 spawn gauge_pid "$gauge" >"$E2E_WORK/gauge.log" 2>&1
 wid=
 deadline=$((SECONDS + 30))
@@ -186,8 +186,7 @@ check "  FlightGear's gs needle up (+)" awk -v g="${FG[4]}" 'BEGIN { exit !(g > 
 # --- FlightGear killed: the lamp within about 2 s ----------------------------
 lost=("${previous[@]}" --connected 0)
 "$snapshot" "${previous[@]}" --then "${lost[@]}" -o ref-lost.png
-kill -9 "$fg_pid"
-wait "$fg_pid" 2>/dev/null || true
+session_stop "$fg_pid" KILL
 check "FlightGear killed: the lamp is back" wait_picture ref-lost.png 10
 lost_ms=$WAITED
 echo "  the lamp $lost_ms ms after the kill"
@@ -203,6 +202,6 @@ previous=("${lost[@]}")
 put again 37.564753 -122.251289 1907
 check "the gauge reconnects and follows FlightGear again" expect_point again
 
-grep '^flightgear:' standin-1.log | tail -n 1
+grep '^flightgear:' link-1.log | tail -n 1
 echo "figures: loss-to-lamp $lost_ms ms"
 e2e_finish

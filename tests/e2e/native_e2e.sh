@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# The native gauge end to end: the real window under X, the stand-in in a
+# The native gauge end to end: the real window under X, vor-link in a
 # process of its own, pictures checked against vor-snapshot's rendering of
 # the same state (which uses the same compositor and artwork).
 #
-#   native_e2e.sh GAUGE STANDIN SNAPSHOT X11_PROBE
+#   native_e2e.sh GAUGE VOR_LINK SNAPSHOT X11_PROBE
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
-gauge="$1" standin="$2" snapshot="$3" probe="$4"
-e2e_need_display
+gauge="$1" link="$2" snapshot="$3" probe="$4"
+session_display
 cd "$E2E_WORK"
 
 gauge_pid=
 wid=
-STANDIN_CMD=("$standin")
+LINK_CMD=("$link")
 
 gauge_runs=0
 start_gauge() {
@@ -48,7 +48,10 @@ stop_gauge_by_close() { # the close request; true when it ended with code 0 in t
         ((SECONDS > deadline)) && return 1
         sleep 0.05
     done
-    wait "$gauge_pid"
+    local rc=0
+    wait "$gauge_pid" || rc=$?
+    session_forget "$gauge_pid"
+    return $rc
 }
 
 shot() { import -window "$wid" "$1" 2>/dev/null; }
@@ -81,20 +84,40 @@ wait_picture() {
     done
 }
 
+# steady_picture REF SECONDS: the window shows REF at every look, once a
+# second, for SECONDS.
+steady_picture() {
+    local ref="$1" i
+    for ((i = 1; i <= $2; i++)); do
+        sleep 1
+        if ! shot "$E2E_WORK/now.png" || ! pictures_match "$E2E_WORK/now.png" "$ref"; then
+            echo "  after $i s the window differs from $(basename "$ref") in" \
+                 "$(differing_pixels "$E2E_WORK/now.png" "$ref") pixels"
+            cp "$E2E_WORK/now.png" "$E2E_WORK/unsteady.png"
+            return 1
+        fi
+    done
+}
+
 # --- start-up without a simulator: flags and lamp ---------------------------
 reference ref-start.png
 start_gauge
 check "start-up without a simulator shows the flags and the lamp" wait_picture ref-start.png 10
 
-# --- the stand-in started later: lamp gone, values shown ---------------------
+# --- vor-link started later: lamp gone, values shown ------------------------
 values=(--set tofrom=1 --set loc=64 --set obs=90 --set gsflag=1 --set gs=-30 --set lights=0)
 reference ref-values.png --connected 1 --to-from 1 --loc 64 --obs 90 --gs-flag 1 --gs -30
-start_standin "${values[@]}"
-check "the stand-in started later: connected and the values shown" wait_picture ref-values.png 10
+start_link "${values[@]}" --stats --trace
+check "vor-link started later: connected and the values shown" wait_picture ref-values.png 10
 echo "  connected and drawn after ${WAITED} ms"
 connect_ms=$WAITED
 
-# --- each state of the instrument, one stand-in each (also reconnections) ----
+# --- a steady link: it stays up, keeps its cadence, its batches in order ------
+check "the link stays up for 5 s: no lamp" steady_picture ref-values.png 5
+check "  at its cadence, every batch the six reads in the protocol's order" \
+    steady_batches "$E2E_WORK/link-$link_runs.log"
+
+# --- each state of the instrument, one vor-link each (also reconnections) ---
 # toFrom loc obs gsFlag gs lights
 cases=(
     "0 0 0 0 0 0"
@@ -114,8 +137,8 @@ for c in "${cases[@]}"; do
     # Killed: the lamp comes back, the needles stay where they were.
     lost=("${previous[@]}" --connected 0)
     reference "ref-lost$n.png" "${previous[@]}" --then "${lost[@]}"
-    kill_standin
-    check "stand-in $((n - 1)) killed: the lamp is back, the values kept" \
+    kill_link
+    check "vor-link $((n - 1)) killed: the lamp is back, the values kept" \
         wait_picture "ref-lost$n.png" 10
     losses+=("$WAITED")
     # Restarted: connected again, the new values shown.
@@ -124,7 +147,7 @@ for c in "${cases[@]}"; do
              --gs-flag "$gsf" --gs "$gs" --lights "$lights")
     reference "ref-case$n.png" "${lost[@]}" --then "${current[@]}"
     previous=("${current[@]}")
-    check "stand-in $n starts" start_standin --set tofrom="$tf" --set loc="$loc" --set obs="$obs" \
+    check "vor-link $n starts" start_link --set tofrom="$tf" --set loc="$loc" --set obs="$obs" \
         --set gsflag="$gsf" --set gs="$gs" --set lights="$lights"
     check "reconnected, state: toFrom $tf loc $loc obs $obs gsFlag $gsf gs $gs lights $lights" \
         wait_picture "ref-case$n.png" 10
@@ -134,10 +157,10 @@ for ms in "${losses[@]}"; do
     check "the loss shows within 3 s ($ms ms)" test "$ms" -le 3000
 done
 
-# --- a stand-in that stops answering: the gauge still moves, repaints, closes -
-kill_standin
-start_standin "${values[@]}" --faults-after 30 --no-answer
-check "a stand-in that will stop answering connects" wait_picture ref-values.png 10
+# --- a server that stops answering: the gauge still moves, repaints, closes --
+kill_link
+start_link "${values[@]}" --faults-after 30 --no-answer
+check "a server that will stop answering connects" wait_picture ref-values.png 10
 sleep 0.5 # past the batches it still answers: the poller now waits in its send
 xdotool windowmove "$wid" 321 123
 check "while the link thread waits, the window moves" bash -c \
@@ -147,16 +170,16 @@ t0=$(now_ms)
 check "and closes with exit code 0" stop_gauge_by_close
 echo "  closed $(($(now_ms) - t0)) ms after the close request"
 check "the position was saved" grep -q $'^PosWindowX = 321\r$' Brivane.ini
-kill_standin
+kill_link
 
 # --- the light setting off: no overlay -----------------------------------------
 printf '[system]\r\nlight = 0\r\nPosWindowX = 0\r\nPosWindowY = 0\r\n' >Brivane.ini
 reference ref-nolight.png --connected 1 --to-from 1 --lights 0x20 --light-setting 0
-start_standin --set tofrom=1 --set loc=0 --set obs=0 --set gsflag=0 --set gs=0 --set lights=0x20
+start_link --set tofrom=1 --set loc=0 --set obs=0 --set gsflag=0 --set gs=0 --set lights=0x20
 start_gauge
 check "light setting 0: no overlay with the panel lights on" wait_picture ref-nolight.png 10
 check "the gauge closes" stop_gauge_by_close
-kill_standin
+kill_link
 
 # --- a read-only settings file is left untouched -------------------------------
 printf '[system]\r\nlight = 1\r\nPosWindowX = 40\r\nPosWindowY = 30\r\n' >Brivane.ini

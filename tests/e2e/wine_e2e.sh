@@ -4,15 +4,15 @@
 # to frame.raw) against vor-link.exe in a process of its own; frames
 # checked against the software reference's rendering of the same states.
 #
-#   wine_e2e.sh EMULATOR GAUGE_FRAMEDUMP_EXE STANDIN_EXE FRAME_SOFT_EXE WINDOW_PROBE_EXE
+#   wine_e2e.sh EMULATOR GAUGE_FRAMEDUMP_EXE VOR_LINK_EXE FRAME_SOFT_EXE WINDOW_PROBE_EXE
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
-emulator="$1" gauge="$2" standin="$3" soft="$4" probe="$5"
-e2e_need_display
+emulator="$1" gauge="$2" link="$3" soft="$4" probe="$5"
+session_display
 cd "$E2E_WORK"
 title="VOR Tavrin - 1.01"
 
 gauge_pid=
-STANDIN_CMD=("$emulator" "$standin")
+LINK_CMD=("$emulator" "$link")
 probe_run() { "$emulator" "$probe" "$@" | tr -d '\r'; }
 
 start_gauge() {
@@ -27,7 +27,10 @@ close_gauge() { # the close request; true when the gauge ended with code 0 in ti
         ((SECONDS > deadline)) && return 1
         sleep 0.1
     done
-    wait "$gauge_pid"
+    local rc=0
+    wait "$gauge_pid" || rc=$?
+    session_forget "$gauge_pid"
+    return $rc
 }
 # wait_frame REF.png SECONDS: until the last presented frame shows REF.
 WAITED=0
@@ -70,26 +73,36 @@ check "the window opens with its title and a 300 x 300 client area" \
     grep -qx "client=300x300" find.txt
 check "start-up without a simulator: flags and lamp" wait_frame ref-0.png 20
 
-# --- the stand-in started later ----------------------------------------------------
-check "the stand-in starts" start_standin --set tofrom=1 --set loc=64 --set obs=90 \
-    --set gsflag=1 --set gs=-30 --set lights=0
+# --- vor-link started later --------------------------------------------------------
+check "vor-link starts" start_link --set tofrom=1 --set loc=64 --set obs=90 \
+    --set gsflag=1 --set gs=-30 --set lights=0 --stats --trace
 check "connected: the lamp goes and the values show" wait_frame ref-1.png 20
-echo "  drawn ${WAITED} ms after the stand-in was ready"
+echo "  drawn ${WAITED} ms after vor-link was ready"
+steady_frame() { # REF SECONDS: every frame presented for SECONDS still shows REF
+    local i
+    for ((i = 1; i <= $2; i++)); do
+        sleep 1
+        wait_frame "$1" 1 || { echo "  after $i s"; return 1; }
+    done
+}
+check "the link stays up for 5 s: no lamp" steady_frame ref-1.png 5
+check "  at its cadence, every batch the six reads in the protocol's order" \
+    steady_batches "$E2E_WORK/link-$link_runs.log"
 
 # --- killed: lamp back, needles where they were --------------------------------------
-kill_standin
-check "the stand-in killed: the lamp is back, the values kept" wait_frame ref-2.png 20
+kill_link
+check "vor-link killed: the lamp is back, the values kept" wait_frame ref-2.png 20
 echo "  the loss was drawn after ${WAITED} ms"
 
 # --- restarted: reconnected ---------------------------------------------------------
-check "the stand-in restarts" start_standin --set tofrom=2 --set loc=-100 --set obs=270 \
+check "vor-link restarts" start_link --set tofrom=2 --set loc=-100 --set obs=270 \
     --set gsflag=0 --set gs=90 --set lights=0x20
 check "reconnected with the new values and the panel light" wait_frame ref-3.png 20
-kill_standin
+kill_link
 wait_frame ref-2.png 20 >/dev/null || true
 
-# --- a stand-in that stops answering: the gauge still moves and closes --------------
-check "a stand-in that will stop answering starts" start_standin --set tofrom=1 --set loc=64 \
+# --- a server that stops answering: the gauge still moves and closes ---------------
+check "a server that will stop answering starts" start_link --set tofrom=1 --set loc=64 \
     --set obs=90 --set gsflag=1 --set gs=-30 --set lights=0 --faults-after 30 --no-answer
 check "it connects" wait_frame ref-1.png 20
 sleep 1 # past the batches it answers: the poller now waits in its send
@@ -100,7 +113,7 @@ t0=$(now_ms)
 check "and it closes with exit code 0" close_gauge
 echo "  closed $(($(now_ms) - t0)) ms after the close request"
 check "the position was saved" grep -q $'^PosWindowX = 210\r$' Brivane.ini
-kill_standin
+kill_link
 
 # --- reopened at the same place -------------------------------------------------------
 start_gauge

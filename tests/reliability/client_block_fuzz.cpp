@@ -18,7 +18,7 @@
 // (and two more bytes for a large size), then patches of (offset hi, offset
 // lo, length, bytes...) until the input ends.
 #include "simlink/sim_ipc_client.h"
-#include "tests/simlink/client/fake_sim_ipc_platform.h"
+#include "tests/support/fake_sim_ipc_platform.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +32,7 @@ namespace C = SimIpcClient;
 
 constexpr uint8_t Pattern = 0xA5;
 constexpr uint32_t Guard = 8;
-constexpr uint32_t ReadHeader = 16;
+constexpr uint32_t ReadHeader = SimIpc::ReadHeaderSize;
 
 void check(bool ok) {
     if (!ok) {
@@ -88,7 +88,7 @@ void runBatch(Input* in, uint32_t reply) {
     const uint32_t count = 1 + in->next() % 24;
     std::vector<Slot> slots;
     uint32_t arenaSize = Guard;
-    std::vector<uint8_t> writeSource(C::QueueLimit, 0x5A);
+    std::vector<uint8_t> writeSource(SimIpc::QueueLimit, 0x5A);
     struct Planned {
         bool write;
         uint32_t size;
@@ -99,7 +99,7 @@ void runBatch(Input* in, uint32_t reply) {
         uint8_t kind = in->next();
         uint32_t size = 1 + (kind & 0x3F);
         if ((kind & 0x40) != 0) {
-            size = (uint32_t{in->next()} << 8 | in->next()) % (C::QueueLimit + 64);
+            size = (uint32_t{in->next()} << 8 | in->next()) % (SimIpc::QueueLimit + 64);
         }
         plan.push_back({(kind & 0x80) != 0, size, 0x0C40u + i * 4});
         if (!plan.back().write) {
@@ -125,7 +125,7 @@ void runBatch(Input* in, uint32_t reply) {
 
     while (!in->done()) {
         Patch patch;
-        patch.offset = (uint32_t{in->next()} << 8 | in->next()) % C::BlockSize;
+        patch.offset = (uint32_t{in->next()} << 8 | in->next()) % SimIpc::BlockSize;
         uint32_t length = 1 + in->next() % 32;
         for (uint32_t i = 0; i < length && !in->done(); ++i) {
             patch.bytes.push_back(in->next());
@@ -149,7 +149,7 @@ void runBatch(Input* in, uint32_t reply) {
 
     // The first record whose command or size the server changed ends the
     // copies; everything before it was copied, nothing from it on.
-    check(served.size() == C::BlockSize);
+    check(served.size() == SimIpc::BlockSize);
     uint32_t firstChanged = queued;
     for (uint32_t i = 0; i < queued; ++i) {
         const uint8_t* at = served.data() + notes[i].place;

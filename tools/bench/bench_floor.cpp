@@ -20,7 +20,7 @@
 // Every pause is the gauge's own pauseMilliseconds, with its timer slack.
 // Limits: Linux and other POSIX systems; no X, no IPC directory.
 #include "app/pause.h"
-#include "tools/bench/bench_figures.h"
+#include "tests/support/percentile.h"
 
 #include <algorithm>
 #include <cerrno>

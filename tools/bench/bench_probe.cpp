@@ -25,9 +25,10 @@
 #include "simlink/poll_table.h"
 #include "simlink/sim_ipc_client.h"
 #include "simlink/sim_ipc_platform.h"
-#include "tools/bench/bench_figures.h"
-#include "tools/vor-link/posix/ipc_posix_server.h"
-#include "tools/vor-link/standin_serve.h"
+#include "tests/support/percentile.h"
+#include "tools/vor-link/server/link_server.h"
+#include "tools/vor-link/server/posix/ipc_posix_server.h"
+#include "tools/vor-link/sources/demo/demo_source.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -58,12 +59,11 @@ double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// ---- the server side: the stand-in's core over the native layer ----------
+// ---- the server side: vor-link's server over the native layer ----------
 
 struct ProbeServer {
     IpcPosixServer ipc;
-    StandinServer standin;
-    std::mutex lock; // standin.state.values, against the measuring thread
+    std::mutex lock; // the served values, against the measuring thread
     std::atomic<uint64_t> batches{0};
     std::atomic<bool> stop{false};
 };
@@ -71,7 +71,23 @@ struct ProbeServer {
 ProbeServer server;
 
 // The served values; the latency mode moves the course deviation.
-InstrumentValues served = standinDefaultValues();
+InstrumentValues served = demoDefaultValues();
+
+// The probe's own source: its values, always live.
+void resetProbe() {}
+bool openProbe(FILE*, FILE*) {
+    return true;
+}
+void tickProbe(double, LinkTable* table) {
+    storeInstrumentValues(table, served);
+}
+bool probeLive(const char**) {
+    return true;
+}
+void closeProbe() {}
+const LinkOption probeOptions[] = {{.name = "probe"}};
+const LinkSource probeSource = {"probe", "the probe's own values", probeOptions, 1, resetProbe,
+                                openProbe, tickProbe, probeLive, nullptr, closeProbe};
 
 void serveLoop() {
     while (!server.stop.load(std::memory_order_relaxed)) {
@@ -79,13 +95,13 @@ void serveLoop() {
         if (!ipcServerReceive(&server.ipc, 20, &message)) {
             continue;
         }
-        StandinOutcome o;
+        LinkOutcome o;
         {
             std::lock_guard<std::mutex> hold(server.lock);
-            o = standinHandleMessage(&server.standin, message.message, message.firstParam);
+            o = handleLinkMessage(message.message, message.firstParam);
         }
         ipcServerReply(&server.ipc, message, o.reply);
-        if (message.message == server.standin.messageId) {
+        if (message.message == linkServer.messageId) {
             server.batches.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -94,15 +110,17 @@ void serveLoop() {
 bool startServer(std::thread* thread) {
     char program[] = "vor-bench-probe";
     char* argv[] = {program, nullptr};
-    if (parseStandinArgs(1, argv, &server.standin.config, stderr) != StandinParse::Run) {
+    if (parseLinkArgs(1, argv, stderr) != LinkParse::Run) {
         return false;
     }
-    if (!ipcServerAnnounce(&server.ipc, server.standin.config.className)) {
+    linkServer.source = &probeSource;
+    if (!ipcServerAnnounce(&server.ipc, linkServer.config.className)) {
         std::fprintf(stderr, "probe: cannot own the window class (another server?)\n");
         return false;
     }
-    // Fixed values, changed only by setLoc.
-    startStandinServer(&server.standin, StandinSource{});
+    if (!startLinkServer(stderr)) {
+        return false;
+    }
     *thread = std::thread(serveLoop);
     return true;
 }
@@ -110,14 +128,13 @@ bool startServer(std::thread* thread) {
 void stopServer(std::thread* thread) {
     server.stop = true;
     thread->join();
-    stopStandinServer(&server.standin);
+    stopLinkServer();
     ipcServerClose(&server.ipc);
 }
 
 void setLoc(int8_t value) {
     std::lock_guard<std::mutex> hold(server.lock);
     served.locNeedle = value;
-    storeInstrumentValues(&server.standin.state, served);
 }
 
 // ---- the gauge and its window --------------------------------------------

@@ -12,7 +12,8 @@
 // times, from the set: the driver's obsDegrees, and the first grab of the
 // window that differs from the settled picture before the set. Figures only:
 // median, 99th percentile and maximum over the changes.
-#include "tools/vor-link/flightgear/fg_driver.h"
+#include "tests/support/percentile.h"
+#include "tools/vor-link/sources/flightgear/fg_driver.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -79,12 +80,8 @@ void printFigures(const char* what, std::vector<double> ms) {
         std::printf("%-44s no changes measured\n", what);
         return;
     }
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) {
-        return ms[static_cast<size_t>(q * static_cast<double>(ms.size() - 1) + 0.5)];
-    };
-    std::printf("%-44s median %6.1f ms  p99 %6.1f ms  max %6.1f ms  (%zu changes)\n", what, at(0.5),
-                at(0.99), ms.back(), ms.size());
+    std::printf("%-44s median %6.1f ms  p99 %6.1f ms  max %6.1f ms  (%zu changes)\n", what,
+                percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0), ms.size());
 }
 
 } // namespace
@@ -116,7 +113,10 @@ int main(int argc, char** argv) {
         }
         pause(1000);
     }
-    FgSocket control = beginFgConnect(host, static_cast<uint16_t>(port));
+    FgAddress address{};
+    FgSocket control = resolveFgAddress(host, static_cast<uint16_t>(port), false, &address)
+                           ? beginFgConnect(address)
+                           : 0;
     while (control != 0 && checkFgConnect(control) == FgConnect::Pending) {
         pause(1000);
     }

@@ -29,17 +29,20 @@ struct SnapshotState {
 };
 
 // The light setting is the settings file's, not the instrument's.
-const InstrumentOption lightSettingOption = {InstrumentField::Connected,
-                                             "light-setting",
-                                             nullptr,
-                                             -128,
-                                             127,
-                                             "the settings file's light value; 0 overlay off"};
+struct LightSettingOption {
+    const char* name;
+    int32_t low;
+    int32_t high;
+    const char* meaning;
+};
+constexpr LightSettingOption lightSettingOption = {"light-setting", -128, 127,
+                                                   "the settings file's light value; 0 overlay off"};
 
 void printUsage(FILE* out) {
     std::fputs("usage: vor-snapshot [options] [--then [options]]... -o FILE.png\n", out);
     printInstrumentOptions(out, "--", " N", true);
-    printInstrumentOption(out, "--", " N", lightSettingOption);
+    const LightSettingOption& l = lightSettingOption;
+    printValueOption(out, "--", l.name, " N", l.low, l.high, l.meaning);
     std::fputs("  --then               draw this state, then start the next one over it\n"
                "  --scale N            enlarge the written picture N times (1..8)\n"
                "  -o FILE              the PNG file to write\n"
@@ -90,26 +93,31 @@ int main(int argc, char** argv) {
             ++i;
             continue;
         }
-        const bool lightSetting = std::strcmp(arg, "--light-setting") == 0;
-        const InstrumentOption* option =
-            lightSetting
-                ? &lightSettingOption
-                : (std::strncmp(arg, "--", 2) == 0 ? findInstrumentOption(arg + 2) : nullptr);
-        if (!option) {
+        SnapshotState& state = states.back();
+        int64_t v = 0;
+        if (std::strcmp(arg, "--light-setting") == 0) {
+            const LightSettingOption& l = lightSettingOption;
+            if (!parseWholeNumber(value, &v) || v < l.low || v > l.high) {
+                reportValueRange(stderr, "vor-snapshot: --", l.name, l.low, l.high, value);
+                return 2;
+            }
+            state.lightSetting = static_cast<int8_t>(v);
+            ++i;
+            continue;
+        }
+        const InstrumentFieldRow* field =
+            std::strncmp(arg, "--", 2) == 0 ? findInstrumentField(arg + 2) : nullptr;
+        if (!field) {
             std::fprintf(stderr, "vor-snapshot: unknown argument '%s' (try --help)\n", arg);
             return 2;
         }
-        int32_t v = 0;
-        if (!parseInstrumentValue(*option, value, &v)) {
-            reportInstrumentRange(stderr, "vor-snapshot: --", *option, value);
+        int32_t fieldValue = 0;
+        if (!parseInstrumentValue(*field, value, &fieldValue)) {
+            reportValueRange(stderr, "vor-snapshot: --", field->name, field->low, field->high,
+                             value);
             return 2;
         }
-        SnapshotState& state = states.back();
-        if (lightSetting) {
-            state.lightSetting = static_cast<int8_t>(v);
-        } else {
-            setInstrumentValue(&state.values, option->field, v);
-        }
+        field->access.set(&state.values, fieldValue);
         ++i;
     }
     if (!output) {

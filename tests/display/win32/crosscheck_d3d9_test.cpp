@@ -16,6 +16,8 @@
 #include "display/sprite_quad.h"
 #include "display/win32/surface_d3d9.h"
 
+#include "tests/support/frame_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -235,12 +237,7 @@ Comparison runScene(const Scene& s) {
 
     Comparison c{0, 0, 0, 0, 0, 0};
     for (int i = 0; i < W * H; ++i) {
-        int most = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int a = static_cast<int>((device[i] >> shift) & 0xFF);
-            const int b = static_cast<int>((reference[i] >> shift) & 0xFF);
-            most = std::max(most, std::abs(a - b));
-        }
+        const int most = pixelDifference(device[i], reference[i]);
         if (most > 2 && tiesPossible && coverage[i] && onTexelEdge(map, i % W, i / W)) {
             ++c.ties;
             c.tieDifference = std::max(c.tieDifference, most);

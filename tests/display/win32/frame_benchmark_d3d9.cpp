@@ -9,6 +9,8 @@
 #include "display/sprite_compositor.h"
 #include "display/win32/surface_d3d9.h"
 
+#include "tests/support/percentile.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -26,11 +28,6 @@ double nowMicroseconds() {
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return static_cast<double>(t.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 } // namespace
@@ -71,9 +68,9 @@ int main(int argc, char** argv) {
         presentTimes.push_back(t2 - t1);
     }
     std::printf("frames: %d of 20 draws on a 300 x 300 surface\n", frames);
-    std::printf("compose (beginFrame, 20 draws, endFrame): median %.1f us\n", median(drawTimes));
+    std::printf("compose (beginFrame, 20 draws, endFrame): median %.1f us\n", percentile(drawTimes, 0.5));
     std::printf("present (incl. the wait for the retrace, if any): median %.1f us\n",
-                median(presentTimes));
+                percentile(presentTimes, 0.5));
     releaseAllSprites();
     closeSurface();
     destroyGaugeWindow(window);

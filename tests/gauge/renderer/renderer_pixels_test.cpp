@@ -14,6 +14,8 @@
 #include "gauge/png_decode.h"
 #include "settings/settings.h"
 
+#include "tests/support/frame_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -373,19 +375,6 @@ TEST_F(RendererPixelsTest, AMissingSpriteLeavesOnlyItsElementOut) {
     EXPECT_EQ(headlessPresentCount(), 1);
 }
 
-int differenceSum(const Frame& a, const Frame& b, int* differing) {
-    int sum = 0;
-    *differing = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        Rgb p = rgb(a[i]);
-        Rgb q = rgb(b[i]);
-        const int d = std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
-        sum += d;
-        *differing += d != 0;
-    }
-    return sum;
-}
-
 TEST_F(RendererPixelsTest, DrawingTheSameStateAgainChangesOnlyTheSeamsAndTheTraceFades) {
     State s;
     s.connected = 1;
@@ -397,15 +386,13 @@ TEST_F(RendererPixelsTest, DrawingTheSameStateAgainChangesOnlyTheSeamsAndTheTrac
     Frame first = draw(s);
     Frame second = draw(s);
     Frame third = draw(s);
-    int differing12 = 0;
-    int differing23 = 0;
-    const int sum12 = differenceSum(first, second, &differing12);
-    const int sum23 = differenceSum(second, third, &differing23);
+    const FrameDifference d12 = compareFrames(first.data(), second.data(), first.size(), 0);
+    const FrameDifference d23 = compareFrames(second.data(), third.data(), first.size(), 0);
     // Only where a layer is partly transparent (rims, soft patches, the
     // bezel's outline) does the earlier frame show through.
-    EXPECT_LT(differing12, static_cast<int>(first.size() / 20));
-    EXPECT_LT(sum23, sum12) << "what shows through fades with each frame";
-    EXPECT_LE(differing23, differing12);
+    EXPECT_LT(d12.differing, first.size() / 20);
+    EXPECT_LT(d23.sum, d12.sum) << "what shows through fades with each frame";
+    EXPECT_LE(d23.differing, d12.differing);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 // passes or fails nothing. Build it without sanitizers (the linux-release
 // preset) for the figures that matter.
 #include "simlink/sim_ipc_client.h"
-#include "tests/simlink/client/fake_sim_ipc_platform.h"
+#include "tests/support/fake_sim_ipc_platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,13 +59,13 @@ void fullBlockOfSmallReads(benchmark::State& state) {
 void largestRead(benchmark::State& state) {
     openFake();
     uint32_t result = 0;
-    std::vector<uint8_t> sink(C::QueueLimit - 16);
+    std::vector<uint8_t> sink(SimIpc::QueueLimit - 16);
     for (auto _ : state) {
-        C::read(0, C::QueueLimit - 16, sink.data(), &result);
+        C::read(0, SimIpc::QueueLimit - 16, sink.data(), &result);
         benchmark::DoNotOptimize(C::process(&result));
         benchmark::DoNotOptimize(sink.data());
     }
-    state.SetBytesProcessed(state.iterations() * (C::QueueLimit - 16));
+    state.SetBytesProcessed(state.iterations() * (SimIpc::QueueLimit - 16));
     C::close();
 }
 

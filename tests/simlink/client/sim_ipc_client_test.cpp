@@ -3,7 +3,7 @@
 // layout and bound, the round trip and its failures, the copy-back walk, and
 // a server that rewrites the block after serving it.
 #include "simlink/sim_ipc_client.h"
-#include "tests/simlink/client/fake_sim_ipc_platform.h"
+#include "tests/support/fake_sim_ipc_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -349,10 +349,10 @@ TEST_F(SimIpcClientTest, RecordsArePackedLittleEndianWithTheEndMarker) {
 
 TEST_F(SimIpcClientTest, QueueBoundIsTheReadsForWritesToo) {
     openLink();
-    std::vector<uint8_t> big(C::QueueLimit);
+    std::vector<uint8_t> big(SimIpc::QueueLimit);
     // 100 bytes used; then exactly up to the bound, then one byte more.
     ASSERT_TRUE(C::read(0x1000, 84, big.data(), &result));
-    uint32_t rest = C::QueueLimit - 100 - 16;
+    uint32_t rest = SimIpc::QueueLimit - 100 - 16;
     EXPECT_FALSE(C::read(0x1000, rest + 1, big.data(), &result));
     EXPECT_EQ(result, C::BlockFull);
     EXPECT_EQ(C::state.cursor, C::state.block + 100);
@@ -364,12 +364,12 @@ TEST_F(SimIpcClientTest, QueueBoundIsTheReadsForWritesToo) {
     EXPECT_EQ(C::state.cursor, C::state.block + 100);
     ASSERT_TRUE(C::read(0x1000, rest, big.data(), &result));
     EXPECT_EQ(result, C::Ok);
-    EXPECT_EQ(C::state.cursor, C::state.block + C::QueueLimit);
+    EXPECT_EQ(C::state.cursor, C::state.block + SimIpc::QueueLimit);
     EXPECT_FALSE(C::read(0x1000, 0, nullptr, &result));
     ASSERT_TRUE(C::process(&result));
 
-    ASSERT_TRUE(C::write(0x1000, C::QueueLimit - 16, big.data(), &result));
-    EXPECT_EQ(C::state.cursor, C::state.block + C::QueueLimit - 4);
+    ASSERT_TRUE(C::write(0x1000, SimIpc::QueueLimit - 16, big.data(), &result));
+    EXPECT_EQ(C::state.cursor, C::state.block + SimIpc::QueueLimit - 4);
     ASSERT_TRUE(C::process(&result));
 
     // Sizes near 2^32 must not wrap round into "fits".
@@ -398,9 +398,9 @@ TEST_F(SimIpcClientTest, TheByteBoundAloneLimitsTheSmallestRecords) {
         uint32_t used;     // where the cursor then stands
     };
     const Case cases[] = {
-        {"empty reads", 0, C::QueueLimit / 16, 0, C::QueueLimit},
+        {"empty reads", 0, SimIpc::QueueLimit / 16, 0, SimIpc::QueueLimit},
         {"empty writes", 2709, 0, 0, 2709 * 12},
-        {"writes, then a read up to the bound", 2707, 0, 12, C::QueueLimit},
+        {"writes, then a read up to the bound", 2707, 0, 12, SimIpc::QueueLimit},
     };
     static_assert(C::MaxQueuedRecords == 2709);
     for (const Case& c : cases) {
@@ -653,10 +653,47 @@ TEST_F(SimIpcClientTest, ServerScribblingOverTheWholeBlockWritesNothingOutside) 
     }
     // A size rewritten on the last record of a block filled to the bound
     // would walk off the block's end if it were trusted.
-    std::vector<uint8_t> big(C::QueueLimit);
-    ASSERT_TRUE(C::read(0x1000, C::QueueLimit - 16, big.data(), &result));
+    std::vector<uint8_t> big(SimIpc::QueueLimit);
+    ASSERT_TRUE(C::read(0x1000, SimIpc::QueueLimit - 16, big.data(), &result));
     fake().afterServe = [](uint8_t* block, uint32_t) { put32(block + 8, 0x7FF0); };
     ASSERT_TRUE(C::process(&result));
+}
+
+// Every part of the system takes the protocol's facts from ipc_protocol.h;
+// here they are held once against the protocol itself, with the codec.
+TEST(IpcProtocol, TheFactsAreThoseOfTheSimulatorsServer) {
+    using namespace SimIpc;
+    EXPECT_STREQ(PrimaryClass, "UIPCMAIN");
+    EXPECT_STREQ(FallbackClass, "FS98MAIN");
+    EXPECT_STREQ(MessageName, "FsasmLib:IPC");
+    EXPECT_STREQ(BlockNameFormat, "FsasmLib:IPC:%X:%X");
+    EXPECT_EQ(BlockSize, 0x8000u);
+    EXPECT_EQ(QueueLimit, 0x7F00u);
+    EXPECT_EQ(OffsetServerVersion, 0x3304u);
+    EXPECT_EQ(OffsetSimulatorWord, 0x3308u);
+    EXPECT_EQ(OffsetClientVersion, 0x330Au);
+    EXPECT_EQ(LowestServerVersion, 0x19980005u);
+    EXPECT_EQ(SimulatorMark, 0xFADE0000u);
+    EXPECT_EQ(SimulatorMarkMask, 0xFFFF0000u);
+    EXPECT_EQ(ReadHeaderSize, 16u);
+    EXPECT_EQ(WriteHeaderSize, 12u);
+
+    // Little-endian whatever the host, and at any alignment.
+    uint8_t bytes[16] = {};
+    storeLittleEndian(bytes + 1, 0x0807060504030201u, 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(bytes[1 + i], i + 1);
+    }
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[9], 0) << "no byte past the size";
+    EXPECT_EQ(load32(bytes + 1), 0x04030201u);
+    EXPECT_EQ(loadLittleEndian(bytes + 3, 2), 0x0403u);
+    storeRecordHeader(bytes, CommandWrite, 0x330A, 2, 0xFFFFFFFF);
+    const RecordHeader h = loadRecordHeader(bytes);
+    EXPECT_EQ(h.command, CommandWrite);
+    EXPECT_EQ(h.offset, 0x330Au);
+    EXPECT_EQ(h.size, 2u);
+    EXPECT_EQ(bytes[RecordDestination], 0) << "a write has no destination";
 }
 
 } // namespace

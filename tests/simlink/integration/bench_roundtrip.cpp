@@ -3,9 +3,11 @@
 // them (six reads, then the 1 ms pause). Not a test: it prints figures.
 //
 //   bench_roundtrip [seconds]    (a server must be running: vor-link)
-// bench-roundtrip.sh beside this file starts the stand-in and runs this.
+// bench-roundtrip.sh beside this file starts vor-link and runs this.
 #include "app/pause.h"
+#include "simlink/poll_table.h"
 #include "simlink/sim_ipc_client.h"
+#include "tests/support/percentile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,18 +22,9 @@ double now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-struct Six {
-    int8_t toFrom, locNeedle, gsNeedle;
-    uint16_t obsDegrees, gsFlag, lights;
-};
-
-bool cycle(Six* v, uint32_t* result) {
-    SimIpcClient::read(0x0C4B, 1, &v->toFrom, result);
-    SimIpcClient::read(0x0C48, 1, &v->locNeedle, result);
-    SimIpcClient::read(0x0C4E, 2, &v->obsDegrees, result);
-    SimIpcClient::read(0x0C4C, 1, &v->gsFlag, result);
-    SimIpcClient::read(0x0C49, 1, &v->gsNeedle, result);
-    SimIpcClient::read(0x0D0C, 2, &v->lights, result);
+// One poll cycle, as the poller makes it.
+bool cycle(InstrumentValues* v, uint32_t* result) {
+    queuePollReads(v, result);
     return SimIpcClient::process(result);
 }
 
@@ -40,7 +33,7 @@ bool cycle(Six* v, uint32_t* result) {
 bool measure(const char* what, double seconds, bool pause) {
     std::vector<double> times;
     times.reserve(static_cast<size_t>(seconds * 200000));
-    Six v{};
+    InstrumentValues v{};
     uint32_t result = 0;
     double start = now(), end = start + seconds;
     while (now() < end) {
@@ -55,10 +48,9 @@ bool measure(const char* what, double seconds, bool pause) {
         }
     }
     double span = now() - start;
-    std::sort(times.begin(), times.end());
     std::printf("%-34s %8.0f round trips/s   round trip median %6.1f us, 99%% %7.1f us\n", what,
-                static_cast<double>(times.size()) / span, times[times.size() / 2] * 1e6,
-                times[times.size() * 99 / 100] * 1e6);
+                static_cast<double>(times.size()) / span, percentile(times, 0.5) * 1e6,
+                percentile(times, 0.99) * 1e6);
     return true;
 }
 

@@ -8,7 +8,7 @@
 // condition with a generous deadline; figures are printed, not judged.
 #include "app/instrument_state.h"
 #include "simlink/link_threads.h"
-#include "tests/simlink/client/fake_sim_ipc_platform.h"
+#include "tests/support/fake_sim_ipc_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -235,6 +236,69 @@ TEST(LinkThreads, QuickLossAndRegainNeverRunsTwoPollers) {
         EXPECT_LE(linkThreadCounts().mostPollersRunning, 1);
     }
     std::printf("%u pollers started in this process\n", linkThreadCounts().pollersStarted);
+}
+
+// A link once up stays up while the server answers: the connector leaves an
+// open link alone (another open would fail and drop it), and the one poller
+// keeps its cadence.
+TEST(LinkThreads, ASteadyLinkStaysUpAndKeepsItsCadence) {
+    startOnce();
+    linkUpWith(Values{1, 2, 3, 1, 4, 0});
+    const uint32_t attempts = openAttempts();
+    const uint32_t started = linkThreadCounts().pollersStarted;
+    uint32_t roundTripsBefore = 0;
+    script([&](FakeServer& s) { roundTripsBefore = s.roundTrips; });
+    const auto start = Clock::now();
+    int down = 0;
+    // Three of the connector's cycles.
+    while (secondsSince(start) < 3.5) {
+        supervisePoller();
+        down += connected() ? 0 : 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    uint32_t roundTrips = 0;
+    script([&](FakeServer& s) { roundTrips = s.roundTrips - roundTripsBefore; });
+    std::printf("%u round trips in 3.5 s\n", roundTrips);
+    EXPECT_EQ(down, 0) << "passes that found the link down";
+    EXPECT_EQ(openAttempts(), attempts) << "the connector opened a link that was up";
+    EXPECT_EQ(linkThreadCounts().pollersStarted, started);
+    // About a thousand a second; one a second would be a poller that lost
+    // its pace.
+    EXPECT_GT(roundTrips, 3.5 * 50);
+}
+
+// The protocol fixes the order of the six reads in a batch; the fake, like
+// any server, would answer them in any order, so it is looked at here.
+TEST(LinkThreads, EveryPollBatchHoldsTheSixReadsInTheProtocolsOrder) {
+    startOnce();
+    linkUpWith(Values{1, 2, 3, 1, 4, 0});
+    script([](FakeServer& s) {
+        s.batches.clear();
+        s.keepHistory = true;
+    });
+    ASSERT_TRUE(passUntil([] {
+        std::lock_guard<std::mutex> hold(fakeLock());
+        return fakeServer().batches.size() >= 5;
+    }));
+    std::vector<std::vector<FakeServedRecord>> batches;
+    script([&](FakeServer& s) {
+        s.keepHistory = false;
+        batches = s.batches;
+    });
+    const struct {
+        uint32_t offset;
+        uint32_t size;
+    } order[] = {{0x0C4B, 1}, {0x0C48, 1}, {0x0C4E, 2}, {0x0C4C, 1}, {0x0C49, 1}, {0x0D0C, 2}};
+    for (const std::vector<FakeServedRecord>& batch : batches) {
+        ASSERT_EQ(batch.size(), 6u);
+        for (size_t i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(batch[i].command, SimIpc::CommandRead);
+            EXPECT_EQ(batch[i].offset, order[i].offset);
+            EXPECT_EQ(batch[i].size, order[i].size);
+            EXPECT_EQ(batch[i].place, i == 0 ? 0u : batch[i - 1].place + 16 + batch[i - 1].size);
+        }
+    }
 }
 
 } // namespace

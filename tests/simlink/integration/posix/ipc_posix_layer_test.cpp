@@ -1,11 +1,11 @@
-// ipc_posix_layer_test.cpp - the native IPC layer against the stand-in in a
+// ipc_posix_layer_test.cpp - the native IPC layer against vor-link in a
 // process of its own: finding windows (and not finding dead ones), message
 // numbers, atoms, named mappings, and sends that are answered, time out, or
 // meet a server that dies.
 #include "simlink/posix/ipc_posix_shared.h"
 #include "simlink/sim_ipc_platform.h"
-#include "tests/simlink/integration/standin_process.h"
-#include "tools/vor-link/posix/ipc_posix_server.h"
+#include "tests/support/link_process.h"
+#include "tools/vor-link/server/posix/ipc_posix_server.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@ class IpcPosixLayer : public ::testing::Test {
         dir = useIsolatedIpcDirectory();
         ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { killStandin(&standin); }
+    void TearDown() override { killLinkProcess(&server); }
     std::string dir;
-    StandinProcess standin{};
+    LinkProcess server{};
 };
 
 // A pid that is certainly dead: a child that has been reaped.
@@ -42,7 +42,7 @@ pid_t deadPid() {
     return child;
 }
 
-// An atom and block that the stand-in accepts: an empty batch.
+// An atom and block that vor-link accepts: an empty batch.
 struct Block {
     uint16_t atom;
     IpcMapping mapping;
@@ -63,7 +63,7 @@ void dropBlock(Block* b) {
 
 TEST_F(IpcPosixLayer, FindsOnlyALiveServerWithoutRegardToCase) {
     EXPECT_EQ(ipcFindWindow("UIPCMAIN"), 0u);
-    ASSERT_TRUE(startStandin(&standin, {}));
+    ASSERT_TRUE(startLinkProcess(&server, {}));
     IpcWindow w = ipcFindWindow("UIPCMAIN");
     EXPECT_NE(w, 0u);
     EXPECT_EQ(ipcFindWindow("uipcmain"), w);
@@ -72,18 +72,18 @@ TEST_F(IpcPosixLayer, FindsOnlyALiveServerWithoutRegardToCase) {
     EXPECT_EQ(ipcFindWindow(nullptr), 0u);
 
     // Killed: its socket file stays behind, and must not be found.
-    killStandin(&standin);
+    killLinkProcess(&server);
     EXPECT_EQ(access((dir + "/w-UIPCMAIN").c_str(), F_OK), 0);
     EXPECT_EQ(ipcFindWindow("UIPCMAIN"), 0u);
     // A new server takes the dead one's place.
-    ASSERT_TRUE(startStandin(&standin, {}));
+    ASSERT_TRUE(startLinkProcess(&server, {}));
     IpcWindow again = ipcFindWindow("UIPCMAIN");
     EXPECT_NE(again, 0u);
     EXPECT_NE(again, w) << "a new server is a new window";
 }
 
 TEST_F(IpcPosixLayer, ASecondServerCannotTakeALiveClass) {
-    ASSERT_TRUE(startStandin(&standin, {}));
+    ASSERT_TRUE(startLinkProcess(&server, {}));
     IpcPosixServer second;
     EXPECT_FALSE(ipcServerAnnounce(&second, "UIPCMAIN"));
     ASSERT_TRUE(ipcServerAnnounce(&second, "FS98MAIN"));
@@ -228,7 +228,7 @@ TEST_F(IpcPosixLayer, TheNextLinkSweepsAwayWhatAKilledClientLeft) {
 }
 
 TEST_F(IpcPosixLayer, ASendYieldsTheServersReply) {
-    ASSERT_TRUE(startStandin(&standin, {"--reply", "7"}));
+    ASSERT_TRUE(startLinkProcess(&server, {"--reply", "7"}));
     IpcWindow w = ipcFindWindow("UIPCMAIN");
     ASSERT_NE(w, 0u);
     Block b = makeBlock("FsasmLib:IPC:5:1");
@@ -249,7 +249,7 @@ TEST_F(IpcPosixLayer, ASendYieldsTheServersReply) {
 }
 
 TEST_F(IpcPosixLayer, ATimedOutSendReportsNoErrorAndItsLateReplyIsDropped) {
-    ASSERT_TRUE(startStandin(&standin, {"--slow", "1500", "--reply", "1"}));
+    ASSERT_TRUE(startLinkProcess(&server, {"--slow", "1500", "--reply", "1"}));
     IpcWindow w = ipcFindWindow("UIPCMAIN");
     ASSERT_NE(w, 0u);
     Block b = makeBlock("FsasmLib:IPC:6:1");
@@ -390,7 +390,7 @@ TEST_F(IpcPosixLayer, RepliesSentTwiceOrUnaskedAreNeverTakenForALaterAnswer) {
 }
 
 TEST_F(IpcPosixLayer, AServerThatDiesFailsTheSendAtOnceWithAnError) {
-    ASSERT_TRUE(startStandin(&standin, {"--no-answer"}));
+    ASSERT_TRUE(startLinkProcess(&server, {"--no-answer"}));
     IpcWindow w = ipcFindWindow("UIPCMAIN");
     ASSERT_NE(w, 0u);
     Block b = makeBlock("FsasmLib:IPC:7:1");
@@ -398,7 +398,7 @@ TEST_F(IpcPosixLayer, AServerThatDiesFailsTheSendAtOnceWithAnError) {
     pid_t killer = fork();
     if (killer == 0) {
         usleep(200000);
-        kill(static_cast<pid_t>(standin.pid), SIGKILL);
+        kill(static_cast<pid_t>(server.pid), SIGKILL);
         _exit(0);
     }
     uint32_t reply = 0;
@@ -408,11 +408,11 @@ TEST_F(IpcPosixLayer, AServerThatDiesFailsTheSendAtOnceWithAnError) {
     EXPECT_EQ(ipcLastError(), IpcErrorInvalidWindowHandle);
     int status;
     waitpid(killer, &status, 0);
-    killStandin(&standin);
+    killLinkProcess(&server);
     // The old handle stays dead, as a destroyed window's does.
     EXPECT_FALSE(ipcSendMessageTimeout(w, message, b.atom, 0, 100, &reply));
     EXPECT_NE(ipcLastError(), 0u);
-    ASSERT_TRUE(startStandin(&standin, {}));
+    ASSERT_TRUE(startLinkProcess(&server, {}));
     EXPECT_FALSE(ipcSendMessageTimeout(w, message, b.atom, 0, 100, &reply));
     IpcWindow fresh = ipcFindWindow("UIPCMAIN");
     EXPECT_TRUE(ipcSendMessageTimeout(fresh, message, b.atom, 0, 2000, &reply));
@@ -421,7 +421,7 @@ TEST_F(IpcPosixLayer, AServerThatDiesFailsTheSendAtOnceWithAnError) {
 }
 
 TEST_F(IpcPosixLayer, AClientThatSendsGarbageOrStallsHarmsNoOther) {
-    ASSERT_TRUE(startStandin(&standin, {}));
+    ASSERT_TRUE(startLinkProcess(&server, {}));
     auto rawConnection = [&] {
         int s = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};

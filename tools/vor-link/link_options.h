@@ -1,0 +1,56 @@
+// link_options.h - vor-link's command line: options as rows, grouped, from
+// which both the parser and --help are made. The server's groups (Output,
+// Server, Faults: server/server_options.cpp) and each source's own options
+// (sources/*/) are rows of the same kind.
+//
+// A row without a metavar takes no value; one with a metavar takes the next
+// argument (or, when optional, takes it only if it is not an option). With
+// low <= high the value must be a whole number in that range, checked before
+// the row acts; otherwise it is text, which apply checks. A row acts by
+// setting *flag, storing the number in *number32 or *number64, and/or
+// calling apply, which reports its own error on err.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct LinkOption {
+    const char* name;    // without the leading "--"
+    const char* oldName; // an older spelling also taken, or null
+    const char* metavar; // null: no value
+    bool optional;       // the value may be left out
+    int64_t low;
+    int64_t high;
+    bool* flag;
+    uint32_t* number32;
+    uint64_t* number64;
+    bool (*apply)(const LinkOption& option, const char* text, int64_t number, FILE* err);
+    const char* help;   // '\n' continues on an indented line; null: not listed
+    bool showRange;     // --help adds "(low..high)"
+};
+
+// low > high: the value is text.
+constexpr int64_t LinkTextValue = 1;
+
+struct LinkOptionGroup {
+    const char* title;
+    const LinkOption* options;
+    size_t count;
+    void (*notes)(FILE* out); // lines of --help after the group's options; may be null
+};
+
+enum class LinkParse { Run, Help, Error };
+
+// Reads the command line into linkServer.config, the chosen source
+// (linkServer.source) and that source's own state. Error: one line on err.
+LinkParse parseLinkArgs(int argc, char** argv, FILE* err);
+// The whole --help text.
+void printLinkUsage(FILE* out);
+
+// The server's groups (server/server_options.cpp), in the order of --help.
+extern const LinkOptionGroup linkServerOptionGroups[];
+extern const size_t linkServerOptionGroupCount;
+// A value must not be the next option: "--set --seconds 1" names a missing
+// value, it does not set "--seconds". A negative number is a value.
+bool looksLikeLinkOption(const char* text);
