@@ -2,6 +2,7 @@
 // close_signals.h).
 #include "display/sdl/close_signals.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace {
@@ -16,11 +17,16 @@ struct CloseSignalState {
 };
 
 CloseSignalState state;
-volatile std::sig_atomic_t closeSignalled = 0;
+// The handler may run on any thread of the process (a link thread among
+// them), the event poll reads it on the main thread: a lock-free atomic is
+// both safe in a handler and seen across threads, which volatile
+// sig_atomic_t promises only within one thread.
+std::atomic<bool> closeSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Async-signal-safe: one store.
+// Async-signal-safe: one lock-free store.
 extern "C" void onCloseSignal(int) {
-    closeSignalled = 1;
+    closeSignalled.store(true, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -29,7 +35,7 @@ void catchCloseSignals() {
     if (state.caught) {
         return;
     }
-    closeSignalled = 0;
+    closeSignalled.store(false, std::memory_order_relaxed);
     for (int i = 0; i < CloseSignalCount; ++i) {
         state.installed[i] = false;
         if (sigaction(CloseSignals[i], nullptr, &state.former[i]) != 0 ||
@@ -58,9 +64,5 @@ void releaseCloseSignals() {
 }
 
 bool takeCloseSignal() {
-    if (!closeSignalled) {
-        return false;
-    }
-    closeSignalled = 0;
-    return true;
+    return closeSignalled.exchange(false, std::memory_order_relaxed);
 }
