@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/package-windows.sh - builds the Windows package
 # build/package/vor-tavrin-VERSION-win64.zip: vor-tavrin.exe and
-# vor-link.exe (stripped), the stand-in's timeline-example.txt and a short
+# vor-link.exe (stripped), vor-link's timeline-example.txt and a short
 # README.txt for pilots (text files with CR LF line ends).
 #
 #   scripts/package-windows.sh
@@ -25,7 +25,7 @@ fi
 cmake --preset windows -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j2 --target vor-tavrin vor-link >/dev/null
 gauge="$build/app/vor-tavrin.exe"
-standin="$build/tools/vor-link/vor-link.exe"
+link="$build/tools/vor-link/vor-link.exe"
 
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
@@ -33,7 +33,7 @@ dir="$stage/vor-tavrin-$version"
 mkdir "$dir"
 # Shipped without debug sections and symbols; the checks below look at the
 # files as shipped.
-for exe in "$gauge" "$standin"; do
+for exe in "$gauge" "$link"; do
     [[ -f "$exe" ]] || { echo "package: $exe was not built" >&2; exit 1; }
     x86_64-w64-mingw32-strip -o "$dir/$(basename "$exe")" "$exe"
 done
@@ -80,20 +80,22 @@ Running it beside the simulator
      it opens in the same place next time.
 
 Trying it without a simulator
-  The stand-in, vor-link.exe, plays the simulator's IPC server. It is a
+  vor-link.exe connects the gauge to a simulator; its demo plays one. It is a
   console program: open a Command Prompt in this folder (in Explorer, type
   cmd in the address bar of the folder and press Enter), then type
 
       vor-link.exe --approach
 
-  and start vor-tavrin.exe. The stand-in flies a scripted ILS approach that
+  and start vor-tavrin.exe. The demo flies a scripted ILS approach that
   loops every 60 seconds. To play your own script of values instead:
 
       vor-link.exe --timeline timeline-example.txt
 
   (timeline-example.txt, beside it, says how such a file is written).
   vor-link.exe --help lists the other options (fixed values, faults).
-  Stop the stand-in with Ctrl+C in its Command Prompt.
+  vor-link.exe --flightgear HOST:PORT connects the gauge to FlightGear
+  (started with --telnet=PORT) instead. Stop vor-link with Ctrl+C in its
+  Command Prompt.
 
 Settings: Brivane.ini
   The gauge keeps its settings in Brivane.ini in the folder it is

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# scripts/run.sh - builds and runs the native gauge, with the simulator
-# stand-in's scripted ILS approach beside it by default. Installs what the
-# run needs (scripts/lib/packages.sh), saying so first; builds only the gauge
-# and the stand-in, in build/run. See usage below.
+# scripts/run.sh - builds and runs the native gauge, with vor-link's demo (a
+# scripted ILS approach) beside it by default. Installs what the run needs
+# (scripts/lib/packages.sh), saying so first; builds only the gauge and
+# vor-link, in build/run. See usage below.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/lib/packages.sh"
@@ -11,24 +11,25 @@ source "$root/scripts/lib/flightgear.sh"
 
 usage() {
     cat <<'EOF'
-Usage: scripts/run.sh [--no-standin]
-       scripts/run.sh --xvfb-screenshot FILE.png [--seconds N] [--no-standin]
+Usage: scripts/run.sh [--gauge-only]
+       scripts/run.sh --xvfb-screenshot FILE.png [--seconds N] [--gauge-only]
        scripts/run.sh --flightgear
 
-Builds the native gauge and the simulator stand-in, then runs both: the
-stand-in plays a scripted ILS approach that loops every 60 seconds, so the
-needles move at once. Close the gauge window (or press Ctrl+C) to stop.
+Builds the native gauge and vor-link, the program that connects it to a
+simulator, then runs both: vor-link's demo flies a scripted ILS approach
+that loops every 60 seconds, so the needles move at once. Close the gauge
+window (or press Ctrl+C) to stop.
 
-  --no-standin            the gauge alone: its lamp stays lit until a
-                          simulator link opens
+  --gauge-only            the gauge alone: its lamp stays lit until a
+                          simulator link opens (a vor-link you start)
   --xvfb-screenshot FILE  no display needed: runs under a private X server
                           and writes a picture of the gauge window to FILE
   --seconds N             with --xvfb-screenshot: the whole seconds to let
                           the gauge run before the picture (default 5)
-  --flightgear            the real simulator instead of the stand-in:
+  --flightgear            the real simulator instead of the demo:
                           FlightGear (installed first if it is not: about
-                          1.4 GB) flies the ILS of KSFO runway 28R, and the
-                          stand-in bridges it to the gauge
+                          1.4 GB) flies the ILS of KSFO runway 28R at
+                          midday, and vor-link connects it to the gauge
   -h, --help              this text
 
 The gauge keeps its settings ("Brivane.ini": window position, light) in the
@@ -37,13 +38,13 @@ stays clean. A screenshot run uses a temporary folder of its own.
 EOF
 }
 
-standin=1
+link=1
 shot=
 seconds=
 flightgear=0
 while [[ $# -gt 0 ]]; do
     case "$1" in
-        --no-standin) standin=0 ;;
+        --gauge-only) link=0 ;;
         --xvfb-screenshot)
             [[ $# -ge 2 && -n "$2" ]] || { echo "run.sh: --xvfb-screenshot needs a file name" >&2; exit 2; }
             shot="$2"; shift ;;
@@ -67,8 +68,8 @@ if [[ -n "$seconds" ]]; then
     fi
 fi
 seconds="${seconds:-5}"
-if [[ $flightgear = 1 && ( $standin = 0 || -n "$shot" ) ]]; then
-    echo "run.sh: --flightgear goes alone: it starts FlightGear, the bridge and the gauge" >&2
+if [[ $flightgear = 1 && ( $link = 0 || -n "$shot" ) ]]; then
+    echo "run.sh: --flightgear goes alone: it starts FlightGear, vor-link and the gauge" >&2
     exit 2
 fi
 if [[ -n "$shot" ]]; then
@@ -100,7 +101,7 @@ cmake --preset linux-release -S "$root" -B "$build" -DVOR_TESTS=OFF \
     -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build "$build" --target vor-tavrin vor-link
 gauge="$build/app/vor-tavrin"
-standin_bin="$build/tools/vor-link/vor-link"
+link_bin="$build/tools/vor-link/vor-link"
 
 pids=()
 demo=
@@ -133,7 +134,7 @@ if [[ $flightgear = 1 ]]; then
          "the gauge's lamp stays lit until it answers on port $FREE_PORT"
     "${FG_CMD[@]}" >"$build/flightgear.log" 2>&1 &
     pids+=($!)
-    "$standin_bin" --flightgear "127.0.0.1:$FREE_PORT" &
+    "$link_bin" --flightgear "127.0.0.1:$FREE_PORT" &
     pids+=($!)
     # Once it answers: the radios on and the aircraft down the approach.
     (
@@ -145,8 +146,8 @@ if [[ $flightgear = 1 ]]; then
         flightgear_fly_approach "$FREE_PORT"
     ) &
     pids+=($!)
-elif [[ $standin = 1 ]]; then
-    "$standin_bin" --approach &
+elif [[ $link = 1 ]]; then
+    "$link_bin" --approach &
     pids+=($!)
 fi
 (cd "$demo" && exec "$gauge") &

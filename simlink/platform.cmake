@@ -1,7 +1,7 @@
 # The platform calls of sim_ipc_platform.h for this build, the client side
 # only: target vor_ipc_platform. On Windows the real Win32 calls; natively our
-# own layer (posix/ipc_posix_shared.h), whose server side goes with the
-# simulator stand-in (tools/vor-link/posix/ipc_posix_server.h). One file a
+# own layer (posix/ipc_posix_shared.h), whose server side goes with
+# vor-link's server (tools/vor-link/server/posix/ipc_posix_server.h). One file a
 # role (platform, windows, messages, atoms, mappings), named alike on both.
 set(vor_ipc_sources platform windows messages atoms mappings)
 list(TRANSFORM vor_ipc_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/${VOR_PLATFORM}/sim_ipc_)

@@ -12,8 +12,8 @@
 // Each folder has one file a role, named alike: sim_ipc_windows_*,
 // sim_ipc_messages_*, sim_ipc_atoms_*, sim_ipc_mappings_* and
 // sim_ipc_platform_* (process id, last error, sleep). Only the client side
-// is here; the server side goes with the stand-in. Tests link a fake in
-// their place.
+// is here; the server side goes with vor-link. Tests link a fake in their
+// place (tests/support/fake_sim_ipc_platform.h).
 #pragma once
 
 #include <cstdint>

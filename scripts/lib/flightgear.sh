@@ -1,12 +1,14 @@
-# Sourced: FlightGear on the ILS of KSFO runway 28R, for the bridge's
-# end-to-end test, its latency bench and the live demo.
+# Sourced: FlightGear on the ILS of KSFO runway 28R, for the FlightGear
+# source's end-to-end test, its latency bench and the live demo.
 #
 #   find_fgfs                 FGFS: the fgfs program; false when not installed
 #   flightgear_command PORT HOME [WxH HZ]
 #                             FG_CMD: the command that starts it, light (null
 #                             FDM, no sound, traffic or scenery downloads; a
 #                             WxH window, default 320x240, at most HZ frames a
-#                             second, default 10), its property server on PORT
+#                             second, default 10), at midday whatever the
+#                             time at KSFO (its own instruments readable), its
+#                             property server on PORT
 #   free_tcp_port START       FREE_PORT: the first loopback port from START
 #                             that nothing listens on
 #   fg_props PORT COMMAND...  sends the commands to the property server in
@@ -28,6 +30,7 @@ flightgear_command() {
     FG_CMD=(env HOME="$home" DBUS_FATAL_WARNINGS=0
         "$FGFS" --aircraft=c172p --airport=KSFO --runway=28R --offset-distance=6
         --altitude=2000 --in-air --nav1=298:111.70 --telnet="$port" --fdm=null
+        --timeofday=noon
         --geometry="$geometry" --prop:/sim/frame-rate-throttle-hz="$hz" --disable-sound
         --disable-ai-traffic --disable-terrasync --disable-real-weather-fetch
         --disable-splash-screen --launcher=0)

@@ -7,7 +7,7 @@
 # run.sh needs run_packages (and screenshot_packages for --xvfb-screenshot);
 # deps.sh, for the test command (and the Windows package), needs all three.
 
-# Building and running the native gauge and the stand-in (run.sh builds them
+# Building and running the native gauge and vor-link (run.sh builds them
 # with g++, which downloads much less than clang; the test build uses clang).
 run_packages=(cmake ninja-build g++ libsdl2-dev libpng-dev)
 

@@ -63,12 +63,12 @@ session_display() {
 }
 
 session_spawn() {
-    local var="$1"
+    # Names of its own: the caller's variable may be called anything.
+    local _session_var="$1"
     shift
     "$@" &
-    local pid=$!
-    SESSION_PIDS+=("$pid")
-    printf -v "$var" '%s' "$pid"
+    SESSION_PIDS+=("$!")
+    printf -v "$_session_var" '%s' "$!"
 }
 
 session_on_end() {

@@ -1,5 +1,5 @@
 // ipc_posix_tables.h - the process's side of the native IPC layer, shared
-// by its files by role (internal to simlink/posix/ and the stand-in's server
+// by its files by role (internal to simlink/posix/ and vor-link's server
 // look-ups):
 //   sim_ipc_platform_posix.cpp   these tables, last error, process id, sleep
 //   sim_ipc_windows_posix.cpp    finding a window: a connection to its server

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The gauge flown by the real FlightGear: FlightGear (null FDM, so that the
-# aircraft stays where it is put), vor-link as its bridge
+# aircraft stays where it is put), vor-link with its FlightGear source
 # (--flightgear) and the gauge, each in a process of its own, under an X
 # server of the test's own. The aircraft is put at points of the KSFO 28R
 # approach; at each, the gauge's window must show what vor-snapshot draws for
@@ -36,7 +36,7 @@ start_flightgear() {
 }
 fg() { fg_props "$port" "$@"; }
 
-# until_live RUN SECONDS: until the bridge has said "flightgear live" RUN times.
+# until_live RUN SECONDS: until vor-link has said "flightgear live" RUN times.
 until_live() {
     local deadline=$((SECONDS + $2))
     until (($(grep -c '^flightgear live' "$E2E_WORK/link-1.log" || true) >= $1)); do
@@ -147,7 +147,7 @@ expect_point() {
 # --- the gauge first: no FlightGear, no server window, the lamp -------------
 printf '[system]\r\nlight = 1\r\nPosWindowX = 0\r\nPosWindowY = 0\r\n' >Brivane.ini
 LINK_CMD=("$link")
-check "the bridge starts" start_link --flightgear "127.0.0.1:$port" --stats
+check "vor-link starts" start_link --flightgear "127.0.0.1:$port" --stats
 spawn gauge_pid "$gauge" >"$E2E_WORK/gauge.log" 2>&1
 wid=
 deadline=$((SECONDS + 30))
@@ -157,7 +157,7 @@ while [[ -z "$wid" ]] && ((SECONDS < deadline)); do
 done
 [[ -n "$wid" ]] || { echo "the gauge's window did not appear: $(cat gauge.log)"; exit 1; }
 "$snapshot" -o ref-lamp.png
-check "no FlightGear: the bridge offers no window, the gauge shows its lamp" \
+check "no FlightGear: vor-link offers no window, the gauge shows its lamp" \
     wait_picture ref-lamp.png 15
 
 # --- FlightGear: the approach ------------------------------------------------

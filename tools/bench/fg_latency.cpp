@@ -1,6 +1,6 @@
 // fg_latency.cpp - vor-fg-latency: how long a value set in a running
 // FlightGear takes to become new pixels in the gauge's window, beside how
-// long it takes to reach a bridge driver of this program's own, which is
+// long it takes to reach a FlightGear driver of this program's own, which is
 // FlightGear's own part (its frames: the set is read in one pass of its
 // property server, the value pushed in a later one).
 //
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     }
     printFigures("set -> FlightGear's push (its own frames)", toDriver);
     printFigures("set -> new pixels in the gauge's window", toPixels);
-    printFigures("push -> pixels (bridge, link, drawing)", driverToPixels);
+    printFigures("push -> pixels (vor-link, link, drawing)", driverToPixels);
     if (lost) {
         std::printf("%d changes not seen within 20 s\n", lost);
     }

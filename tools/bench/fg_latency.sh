@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Latency from a value set in FlightGear to new pixels in the gauge's window:
-# starts an X server, FlightGear on the KSFO 28R approach, the stand-in as
-# its bridge and the gauge, each in a process of its own, runs
-# vor-fg-latency and ends what it started, by PID. Figures only.
+# starts an X server, FlightGear on the KSFO 28R approach, vor-link with its
+# FlightGear source and the gauge, each in a process of its own
+# (scripts/lib/session.sh), runs vor-fg-latency and ends what it started, by
+# PID. Figures only.
 #
 #   tools/bench/fg_latency.sh [BUILD_DIR] [CHANGES]
 #   BUILD_DIR: a native build (default build/linux-release); CHANGES: 100
@@ -10,36 +11,21 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$root/build/linux-release}" && pwd)"
 changes="${2:-100}"
-source "$root/scripts/lib/xvfb.sh"
+source "$root/scripts/lib/session.sh"
 source "$root/scripts/lib/flightgear.sh"
 find_fgfs || { echo "FlightGear (fgfs) is not installed"; exit 1; }
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-start_xvfb
-export VOR_IPC_DIR="$work/ipc"
-mkdir -m 700 "$VOR_IPC_DIR"
+session_start vor-fg-latency --own-xvfb
 free_tcp_port 25401
 port=$FREE_PORT
-cd "$work"
+cd "$SESSION_DIR"
 
-flightgear_command "$port" "$work/fghome"
-env LIBGL_ALWAYS_SOFTWARE=1 "${FG_CMD[@]}" >fg.log 2>&1 &
-pids+=($!)
-"$build/tools/vor-link/vor-link" --flightgear "127.0.0.1:$port" >standin.log 2>&1 &
-pids+=($!)
-"$build/app/vor-tavrin" >gauge.log 2>&1 &
-pids+=($!)
+flightgear_command "$port" "$SESSION_DIR/fghome"
+session_spawn fg_pid env LIBGL_ALWAYS_SOFTWARE=1 "${FG_CMD[@]}" >fg.log 2>&1
+session_spawn link_pid "$build/tools/vor-link/vor-link" --flightgear "127.0.0.1:$port" >link.log 2>&1
+session_spawn gauge_pid "$build/app/vor-tavrin" >gauge.log 2>&1
 deadline=$((SECONDS + 300))
-until grep -q '^flightgear live' standin.log; do
+until grep -q '^flightgear live' link.log; do
     ((SECONDS < deadline)) || { echo "FlightGear's feed not live after 300 s"; exit 1; }
     sleep 1
 done

@@ -1,4 +1,4 @@
-// fg_probe.cpp - runs the bridge's driver against a FlightGear telnet port
+// fg_probe.cpp - runs the FlightGear source's driver against a FlightGear telnet port
 // and prints the six values each time they change, with the time since
 // start, then the counts. Not a test: a tool to watch the real simulator.
 //

@@ -1,5 +1,5 @@
 // fg_push_bench.cpp - prints how long a value set in a running FlightGear
-// takes to reach the bridge's driver: a second connection sets
+// takes to reach the FlightGear source's driver: a second connection sets
 // /instrumentation/nav[N]/radials/selected-deg through the property server,
 // and the time runs until the driver's obsDegrees shows the new value.
 // Median, 90th and 99th percentile and maximum over the changes. Not a test:
