@@ -49,10 +49,10 @@ constexpr uint32_t RecordDestination = 12; // reads only
 constexpr uint32_t ReadHeaderSize = 16;
 constexpr uint32_t WriteHeaderSize = 12;
 
-constexpr uint32_t OffsetServerVersion = 0x3304;  // 4 bytes
-constexpr uint32_t OffsetSimulatorWord = 0x3308;  // 4 bytes
-constexpr uint32_t OffsetClientVersion = 0x330A;  // 2 bytes, written by the client
-constexpr uint32_t HandshakeEnd = 0x330C;         // past the last handshake byte
+constexpr uint32_t OffsetServerVersion = 0x3304; // 4 bytes
+constexpr uint32_t OffsetSimulatorWord = 0x3308; // 4 bytes
+constexpr uint32_t OffsetClientVersion = 0x330A; // 2 bytes, written by the client
+constexpr uint32_t HandshakeEnd = 0x330C;        // past the last handshake byte
 constexpr uint32_t LowestServerVersion = 0x19980005;
 constexpr uint32_t SimulatorMarkMask = 0xFFFF0000;
 constexpr uint32_t SimulatorMark = 0xFADE0000;
@@ -90,7 +90,8 @@ struct RecordHeader {
 };
 
 inline RecordHeader loadRecordHeader(const uint8_t* p) {
-    return RecordHeader{load32(p + RecordCommand), load32(p + RecordOffset), load32(p + RecordSize)};
+    return RecordHeader{load32(p + RecordCommand), load32(p + RecordOffset),
+                        load32(p + RecordSize)};
 }
 
 // Writes a record's header at p; destination is written for reads only.

@@ -167,8 +167,8 @@ void close() {
 namespace {
 
 // Queues one record: a read's data zeroed, a write's copied from source.
-bool queue(uint32_t command, uint32_t offset, uint32_t size, void* destination,
-           const void* source, uint32_t* result) {
+bool queue(uint32_t command, uint32_t offset, uint32_t size, void* destination, const void* source,
+           uint32_t* result) {
     if (!state.block) {
         return fail(result, NotOpen);
     }

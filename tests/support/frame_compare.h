@@ -10,7 +10,7 @@
 #include <cstdint>
 
 struct FrameDifference {
-    int largest;     // the largest difference of one channel, over every pixel
+    int largest;      // the largest difference of one channel, over every pixel
     size_t differing; // pixels with any channel off
     size_t beyond;    // pixels with a channel off by more than the bound given
     uint64_t sum;     // the channels' differences, all added up
@@ -18,5 +18,4 @@ struct FrameDifference {
 
 // The largest difference of one colour channel between two pixels.
 int pixelDifference(uint32_t a, uint32_t b);
-FrameDifference compareFrames(const uint32_t* a, const uint32_t* b, size_t pixels,
-                              int byMoreThan);
+FrameDifference compareFrames(const uint32_t* a, const uint32_t* b, size_t pixels, int byMoreThan);

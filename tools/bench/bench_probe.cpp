@@ -86,8 +86,11 @@ bool probeLive(const char**) {
 }
 void closeProbe() {}
 const LinkOption probeOptions[] = {{.name = "probe"}};
-const LinkSource probeSource = {"probe", "the probe's own values", probeOptions, 1, resetProbe,
-                                openProbe, tickProbe, probeLive, nullptr, closeProbe};
+const LinkSource probeSource = {"probe",      "the probe's own values",
+                                probeOptions, 1,
+                                resetProbe,   openProbe,
+                                tickProbe,    probeLive,
+                                nullptr,      closeProbe};
 
 void serveLoop() {
     while (!server.stop.load(std::memory_order_relaxed)) {

@@ -79,8 +79,8 @@ bool takeOption(const LinkOption& o, const char* arg, int argc, char** argv, int
 }
 
 // A source's option that met another source, or the default one.
-void refuseOther(const LinkSource* chosen, bool named, const char* option,
-                 const LinkSource* owner, FILE* err) {
+void refuseOther(const LinkSource* chosen, bool named, const char* option, const LinkSource* owner,
+                 FILE* err) {
     if (named) {
         std::fprintf(err, "vor-link: %s goes with --%s, not with --%s\n", option, owner->name,
                      chosen->name);
@@ -209,8 +209,8 @@ LinkParse parseLinkArgs(int argc, char** argv, FILE* err) {
     }
     LinkServerConfig& c = linkServer.config;
     if (c.typeGiven) {
-        uint32_t high = c.wordGiven ? c.simulatorWord & ~SimIpc::SimulatorTypeMask
-                                    : SimIpc::SimulatorMark;
+        uint32_t high =
+            c.wordGiven ? c.simulatorWord & ~SimIpc::SimulatorTypeMask : SimIpc::SimulatorMark;
         c.simulatorWord = high | c.simType;
     }
     return LinkParse::Run;

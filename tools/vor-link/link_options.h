@@ -26,12 +26,53 @@ struct LinkOption {
     uint32_t* number32;
     uint64_t* number64;
     bool (*apply)(const LinkOption& option, const char* text, int64_t number, FILE* err);
-    const char* help;   // '\n' continues on an indented line; null: not listed
-    bool showRange;     // --help adds "(low..high)"
+    const char* help; // '\n' continues on an indented line; null: not listed
+    bool showRange;   // --help adds "(low..high)"
 };
 
 // low > high: the value is text.
 constexpr int64_t LinkTextValue = 1;
+
+using LinkApply = bool (*)(const LinkOption& option, const char* text, int64_t number, FILE* err);
+
+// Row makers, so that a table of options reads as what each one does.
+// --NAME: sets *flag.
+constexpr LinkOption flagOption(const char* name, bool* flag, const char* help) {
+    return LinkOption{.name = name, .flag = flag, .help = help};
+}
+// --NAME: calls apply.
+constexpr LinkOption actionOption(const char* name, LinkApply apply, const char* help) {
+    return LinkOption{.name = name, .apply = apply, .help = help};
+}
+// --NAME METAVAR: text that apply checks and takes.
+constexpr LinkOption textOption(const char* name, const char* metavar, LinkApply apply,
+                                const char* help) {
+    return LinkOption{
+        .name = name, .metavar = metavar, .low = LinkTextValue, .apply = apply, .help = help};
+}
+// --NAME METAVAR: a whole number from low to high into *number (32 or 64
+// bits).
+template <class Number>
+constexpr LinkOption numberOption(const char* name, const char* metavar, int64_t low, int64_t high,
+                                  Number* number, const char* help) {
+    LinkOption o{.name = name, .metavar = metavar, .low = low, .high = high, .help = help};
+    if constexpr (sizeof(Number) == 4) {
+        o.number32 = number;
+    } else {
+        o.number64 = number;
+    }
+    return o;
+}
+// The same row, also setting *given when the option is met.
+constexpr LinkOption alsoFlag(LinkOption option, bool* given) {
+    option.flag = given;
+    return option;
+}
+// The same row, also calling apply.
+constexpr LinkOption alsoApply(LinkOption option, LinkApply apply) {
+    option.apply = apply;
+    return option;
+}
 
 struct LinkOptionGroup {
     const char* title;

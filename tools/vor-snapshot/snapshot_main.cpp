@@ -35,8 +35,8 @@ struct LightSettingOption {
     int32_t high;
     const char* meaning;
 };
-constexpr LightSettingOption lightSettingOption = {"light-setting", -128, 127,
-                                                   "the settings file's light value; 0 overlay off"};
+constexpr LightSettingOption lightSettingOption = {
+    "light-setting", -128, 127, "the settings file's light value; 0 overlay off"};
 
 void printUsage(FILE* out) {
     std::fputs("usage: vor-snapshot [options] [--then [options]]... -o FILE.png\n", out);

@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
         presentTimes.push_back(t2 - t1);
     }
     std::printf("frames: %d of 20 draws on a 300 x 300 surface\n", frames);
-    std::printf("compose (beginFrame, 20 draws, endFrame): median %.1f us\n", percentile(drawTimes, 0.5));
+    std::printf("compose (beginFrame, 20 draws, endFrame): median %.1f us\n",
+                percentile(drawTimes, 0.5));
     std::printf("present (incl. the wait for the retrace, if any): median %.1f us\n",
                 percentile(presentTimes, 0.5));
     releaseAllSprites();

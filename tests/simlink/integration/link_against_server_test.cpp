@@ -76,9 +76,9 @@ TEST_F(LinkAgainstServer, OpenAcceptsOrRefusesWhatTheServerServes) {
 }
 
 TEST_F(LinkAgainstServer, TheSixValuesArriveAndEveryReopenPassesTheVersionTest) {
-    ASSERT_TRUE(startLinkProcess(&server, {"--trace", "--set", "tofrom=2", "--set", "loc=-40", "--set",
-                                        "obs=359", "--set", "gsflag=1", "--set", "gs=127", "--set",
-                                        "lights=0x21"}));
+    ASSERT_TRUE(startLinkProcess(&server, {"--trace", "--set", "tofrom=2", "--set", "loc=-40",
+                                           "--set", "obs=359", "--set", "gsflag=1", "--set",
+                                           "gs=127", "--set", "lights=0x21"}));
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
         uint32_t result = 99;
@@ -101,8 +101,8 @@ TEST_F(LinkAgainstServer, TheSixValuesArriveAndEveryReopenPassesTheVersionTest) 
         EXPECT_EQ(lights, 0x21);
         SimIpcClient::close();
     }
-    ASSERT_TRUE(waitForLinkOutput(
-        server, "batch R0C4B:1 R0C48:1 R0C4E:2 R0C4C:1 R0C49:1 R0D0C:2", 5.0, 3));
+    ASSERT_TRUE(
+        waitForLinkOutput(server, "batch R0C4B:1 R0C48:1 R0C4E:2 R0C4C:1 R0C49:1 R0D0C:2", 5.0, 3));
     std::string out = linkOutput(server);
     // One handshake write per open, and only in its first round trip.
     auto count = [&](const std::string& text) {
@@ -138,8 +138,8 @@ TEST_F(LinkAgainstServer, AServerThatExitsFailsTheNextBatchWithAnError) {
 }
 
 TEST_F(LinkAgainstServer, SizesRewrittenByTheServerNeverOverrunADestination) {
-    ASSERT_TRUE(startLinkProcess(&server,
-                             {"--set", "loc=5", "--rewrite-sizes", "4096", "--faults-after", "1"}));
+    ASSERT_TRUE(startLinkProcess(
+        &server, {"--set", "loc=5", "--rewrite-sizes", "4096", "--faults-after", "1"}));
     uint32_t result = 0;
     ASSERT_TRUE(SimIpcClient::open(0, &result)) << result;
     uint8_t guarded[8];
@@ -203,7 +203,7 @@ TEST_F(LinkAgainstServer, TheThreadsConnectFollowNoticeTheLossAndReconnect) {
 
     ASSERT_TRUE(
         startLinkProcess(&server, {"--set", "loc=-40", "--set", "obs=270", "--set", "lights=0x20",
-                                "--set", "gsflag=1", "--set", "gs=33", "--set", "tofrom=2"}));
+                                   "--set", "gsflag=1", "--set", "gs=33", "--set", "tofrom=2"}));
     double took = 0;
     ASSERT_TRUE(superviseUntil(connected, 10.0, &took));
     std::printf("connected %.3f s after the server was ready\n", took);

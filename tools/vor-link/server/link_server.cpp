@@ -33,8 +33,7 @@ void noteLayout(char* layout, size_t capacity, size_t* length, uint32_t command,
                 uint32_t size) {
     if (*length + 24 < capacity) {
         int n = std::snprintf(layout + *length, capacity - *length, "%s%c%04X:%u",
-                              *length ? " " : "", command == CommandRead ? 'R' : 'W', offset,
-                              size);
+                              *length ? " " : "", command == CommandRead ? 'R' : 'W', offset, size);
         *length += n > 0 ? static_cast<size_t>(n) : 0;
     } else if (*length + 4 < capacity && layout[*length - 1] != '.') {
         std::memcpy(layout + *length, " ...", 5);

@@ -80,8 +80,8 @@ struct LinkServer {
     double lastReport;
     double lastTickAt; // seconds since the start
     LinkTick lastTick;
-    bool live;        // the source, as last said on out
-    char why[160];    // why it is not live, as last said
+    bool live;     // the source, as last said on out
+    char why[160]; // why it is not live, as last said
     char lastLayout[256];
     char lastBlockName[300];
     char blockName[300]; // the block kept mapped
@@ -89,7 +89,6 @@ struct LinkServer {
 };
 
 extern LinkServer linkServer;
-
 
 struct LinkOutcome {
     bool answer;    // false: leave this message unanswered (--no-answer)

@@ -41,54 +41,50 @@ bool applyWrongType(const LinkOption&, const char*, int64_t, FILE*) {
     return true;
 }
 
-bool applyRewriteSizes(const LinkOption&, const char*, int64_t n, FILE*) {
+bool applyRewriteSizes(const LinkOption&, const char*, int64_t, FILE*) {
     c.rewriteSizes = true;
-    c.rewrittenSize = static_cast<uint32_t>(n);
     return true;
 }
 
 const LinkOption outputOptions[] = {
-    {.name = "stats", .flag = &c.stats,
-     .help = "print round trips per second, and what the source\n"
-             "took, once a second"},
-    {.name = "trace", .flag = &c.trace,
-     .help = "print what the gauge asks for: each new block name,\n"
-             "every write, each batch laid out unlike the last"},
-    {.name = "seconds", .metavar = "S", .low = 1, .high = 0x7FFFFFFF, .number64 = &c.seconds,
-     .help = "exit after S whole seconds"},
+    flagOption("stats", &c.stats,
+               "print round trips per second, and what the source\n"
+               "took, once a second"),
+    flagOption("trace", &c.trace,
+               "print what the gauge asks for: each new block name,\n"
+               "every write, each batch laid out unlike the last"),
+    numberOption("seconds", "S", 1, 0x7FFFFFFF, &c.seconds, "exit after S whole seconds"),
 };
 
 const LinkOption serverOptions[] = {
-    {.name = "class", .metavar = "NAME", .low = LinkTextValue, .apply = applyClass,
-     .help = "the window class to own (default: the primary one)"},
-    {.name = "fs98", .apply = applyFallbackClass, .help = "own the fallback class instead"},
-    {.name = "server-version", .metavar = "X", .low = 0, .high = Max32,
-     .number32 = &c.serverVersion,
-     .help = "the server's version (default: the lowest the gauge takes)"},
-    {.name = "sim-type", .metavar = "N", .low = 0, .high = 0xFFFF, .flag = &c.typeGiven,
-     .number32 = &c.simType, .help = "the simulator type, the low half of the word (default 1)"},
-    {.name = "sim-word", .metavar = "X", .low = 0, .high = Max32, .flag = &c.wordGiven,
-     .number32 = &c.simulatorWord, .help = "the whole simulator word"},
+    textOption("class", "NAME", applyClass, "the window class to own (default: the primary one)"),
+    actionOption("fs98", applyFallbackClass, "own the fallback class instead"),
+    numberOption("server-version", "X", 0, Max32, &c.serverVersion,
+                 "the server's version (default: the lowest the gauge takes)"),
+    alsoFlag(numberOption("sim-type", "N", 0, 0xFFFF, &c.simType,
+                          "the simulator type, the low half of the word (default 1)"),
+             &c.typeGiven),
+    alsoFlag(numberOption("sim-word", "X", 0, Max32, &c.simulatorWord, "the whole simulator word"),
+             &c.wordGiven),
 };
 
 const LinkOption faultOptions[] = {
-    {.name = "reject-version", .apply = applyRejectVersion,
-     .help = "serve a version one below the lowest the gauge takes"},
-    {.name = "wrong-type", .apply = applyWrongType,
-     .help = "serve a simulator word without the protocol's mark"},
-    {.name = "reply", .metavar = "N", .low = 0, .high = Max32, .number32 = &c.replyValue,
-     .help = "answer N instead of 1 (0 or 2: a refused batch)"},
-    {.name = "no-answer", .flag = &c.noAnswer, .help = "take every message and never answer it"},
-    {.name = "slow", .metavar = "MS", .low = 0, .high = 3600000, .number32 = &c.slowMilliseconds,
-     .help = "answer each message MS milliseconds late"},
-    {.name = "exit-after", .metavar = "N", .low = 1, .high = INT64_MAX, .number64 = &c.exitAfter,
-     .help = "exit after serving N batches"},
-    {.name = "rewrite-sizes", .metavar = "N", .low = 0, .high = Max32, .apply = applyRewriteSizes,
-     .help = "after serving, overwrite each read record's size with N"},
-    {.name = "faults-after", .metavar = "N", .low = 0, .high = INT64_MAX,
-     .number64 = &c.faultsAfter,
-     .help = "serve N batches normally before --reply, --no-answer,\n"
-             "--slow and --rewrite-sizes take effect"},
+    actionOption("reject-version", applyRejectVersion,
+                 "serve a version one below the lowest the gauge takes"),
+    actionOption("wrong-type", applyWrongType,
+                 "serve a simulator word without the protocol's mark"),
+    numberOption("reply", "N", 0, Max32, &c.replyValue,
+                 "answer N instead of 1 (0 or 2: a refused batch)"),
+    flagOption("no-answer", &c.noAnswer, "take every message and never answer it"),
+    numberOption("slow", "MS", 0, 3600000, &c.slowMilliseconds,
+                 "answer each message MS milliseconds late"),
+    numberOption("exit-after", "N", 1, INT64_MAX, &c.exitAfter, "exit after serving N batches"),
+    alsoApply(numberOption("rewrite-sizes", "N", 0, Max32, &c.rewrittenSize,
+                           "after serving, overwrite each read record's size with N"),
+              applyRewriteSizes),
+    numberOption("faults-after", "N", 0, INT64_MAX, &c.faultsAfter,
+                 "serve N batches normally before --reply, --no-answer,\n"
+                 "--slow and --rewrite-sizes take effect"),
 };
 
 // The protocol's facts the server options change, from the one header.
@@ -116,4 +112,3 @@ const LinkOptionGroup linkServerOptionGroups[] = {
 };
 const size_t linkServerOptionGroupCount =
     sizeof linkServerOptionGroups / sizeof linkServerOptionGroups[0];
-

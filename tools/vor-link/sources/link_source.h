@@ -28,7 +28,7 @@
 
 struct LinkSource {
     const char* name;          // its option is --NAME
-    const char* description;  // one line of --help, beside --NAME
+    const char* description;   // one line of --help, beside --NAME
     const LinkOption* options; // options[0] is --NAME itself
     size_t optionCount;
     void (*reset)();

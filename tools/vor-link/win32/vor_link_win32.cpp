@@ -51,9 +51,9 @@ LRESULT CALLBACK serverWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 // Never shown: a top-level window all the same, so that FindWindowExA with
 // no parent finds it.
 bool offerWindow() {
-    serverWindow = CreateWindowExA(0, linkServer.config.className, "vor-link",
-                                   WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 200, 100,
-                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    serverWindow = CreateWindowExA(0, linkServer.config.className, "vor-link", WS_OVERLAPPEDWINDOW,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, 200, 100, nullptr, nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
     return serverWindow != nullptr;
 }
 

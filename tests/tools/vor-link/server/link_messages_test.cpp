@@ -84,8 +84,9 @@ bool feedLive(const char**) {
 }
 void closeFeed() {}
 const LinkOption feedOptions[] = {{.name = "feed"}};
-const LinkSource feedSource = {"feed", "the test's values", feedOptions, 1, resetFeed,
-                               openFeed, tickFeed, feedLive, nullptr, closeFeed};
+const LinkSource feedSource = {
+    "feed",   "the test's values", feedOptions, 1, resetFeed, openFeed, tickFeed, feedLive, nullptr,
+    closeFeed};
 
 bool configure(std::vector<std::string> args) {
     std::vector<char*> argv{const_cast<char*>("vor-link")};

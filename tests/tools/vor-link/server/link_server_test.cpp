@@ -213,7 +213,8 @@ TEST(LinkOptions, EachRefusalSaysWhatIsWanted) {
         {{"--class", ""}, "--class needs a name of 1 to 63 characters"},
         {{"--timeline", "/nonexistent/timeline.txt"}, "cannot open timeline"},
         {{"--timeline", "."}, "timeline '.' is a directory, not a file"},
-        {{"--approach", "--timeline", TIMELINE_EXAMPLE}, "--approach and --timeline exclude each other"},
+        {{"--approach", "--timeline", TIMELINE_EXAMPLE},
+         "--approach and --timeline exclude each other"},
         {{"--loc", "128"}, "--loc needs a whole number from -128 to 127, not '128'"},
         {{"--loc", "--seconds", "1"}, "--loc needs a value: --loc N"},
         {{"--gs-flag"}, "--gs-flag needs a value: --gs-flag N"},
@@ -222,8 +223,10 @@ TEST(LinkOptions, EachRefusalSaysWhatIsWanted) {
         {{"1"}, "unknown option '1'"},
         // One source: its own options, and no other source's.
         {{"--nav", "2"}, "--nav goes with --flightgear"},
-        {{"--flightgear", "h:1", "--approach"}, "--approach goes with --demo, not with --flightgear"},
-        {{"--approach", "--flightgear", "h:1"}, "--approach goes with --demo, not with --flightgear"},
+        {{"--flightgear", "h:1", "--approach"},
+         "--approach goes with --demo, not with --flightgear"},
+        {{"--approach", "--flightgear", "h:1"},
+         "--approach goes with --demo, not with --flightgear"},
         {{"--loc", "5", "--flightgear", "h:1"}, "--loc goes with --demo, not with --flightgear"},
         {{"--demo", "--flightgear", "h:1"}, "--demo and --flightgear exclude each other"},
     };
@@ -242,9 +245,10 @@ TEST(LinkOptions, EachRefusalSaysWhatIsWanted) {
 
 TEST(LinkOptions, ValuesTakeTheSameNamesAndRangesAsTheSnapshotTool) {
     EXPECT_EQ(parse({"--help"}), LinkParse::Help);
-    ASSERT_EQ(parse({"--fs98", "--sim-type", "8", "--reject-version", "--set", "loc=-128", "--set",
-                     "to-from=-1", "--set", "gsflag=2", "--set", "gs-flag=1", "--seconds", "2",
-                     "--set", "0x100:1=-1", "--obs", "0x10E", "--tofrom", "2"}),
+    ASSERT_EQ(parse({"--fs98",    "--sim-type", "8",     "--reject-version", "--set", "loc=-128",
+                     "--set",     "to-from=-1", "--set", "gsflag=2",         "--set", "gs-flag=1",
+                     "--seconds", "2",          "--set", "0x100:1=-1",       "--obs", "0x10E",
+                     "--tofrom",  "2"}),
               LinkParse::Run);
     const LinkServerConfig& c = linkServer.config;
     EXPECT_STREQ(c.className, "FS98MAIN");
@@ -331,9 +335,11 @@ bool switchLive(const char** why) {
 }
 void closeSwitch() {}
 const LinkOption switchOptions[] = {{.name = "switch"}};
-const LinkSource switchSource = {"switch", "a source the test turns", switchOptions, 1,
-                                 resetSwitch, openSwitch, tickSwitch, switchLive,
-                                 nullptr, closeSwitch};
+const LinkSource switchSource = {"switch",      "a source the test turns",
+                                 switchOptions, 1,
+                                 resetSwitch,   openSwitch,
+                                 tickSwitch,    switchLive,
+                                 nullptr,       closeSwitch};
 
 TEST_F(LinkServerTest, TheWindowIsOfferedWhileTheSourceIsLiveAndEachChangeIsSaid) {
     ASSERT_EQ(parse({}), LinkParse::Run);
@@ -346,9 +352,8 @@ TEST_F(LinkServerTest, TheWindowIsOfferedWhileTheSourceIsLiveAndEachChangeIsSaid
         bool live;
         const char* why;
     };
-    const Step steps[] = {{false, "not there"}, {false, "not there"}, {true, ""},
-                          {true, ""},           {false, "gone"},      {false, "still gone"},
-                          {true, ""}};
+    const Step steps[] = {{false, "not there"}, {false, "not there"},  {true, ""}, {true, ""},
+                          {false, "gone"},      {false, "still gone"}, {true, ""}};
     for (const Step& step : steps) {
         fakeSwitch.live = step.live;
         fakeSwitch.why = step.why;

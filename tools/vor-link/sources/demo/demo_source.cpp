@@ -12,22 +12,22 @@ DemoState demo;
 
 namespace {
 
-bool applyApproach(const LinkOption&, const char*, int64_t, FILE* err) {
-    if (demo.mode == DemoMode::Timeline) {
+// --approach and --timeline: one of them at most.
+bool takeMode(DemoMode mode, FILE* err) {
+    if (demo.mode != DemoMode::Fixed && demo.mode != mode) {
         std::fprintf(err, "vor-link: --approach and --timeline exclude each other\n");
         return false;
     }
-    demo.mode = DemoMode::Approach;
+    demo.mode = mode;
     return true;
 }
 
+bool applyApproach(const LinkOption&, const char*, int64_t, FILE* err) {
+    return takeMode(DemoMode::Approach, err);
+}
+
 bool applyTimeline(const LinkOption&, const char* path, int64_t, FILE* err) {
-    if (demo.mode == DemoMode::Approach) {
-        std::fprintf(err, "vor-link: --approach and --timeline exclude each other\n");
-        return false;
-    }
-    demo.mode = DemoMode::Timeline;
-    return loadDemoTimeline(path, err);
+    return takeMode(DemoMode::Timeline, err) && loadDemoTimeline(path, err);
 }
 
 bool applySet(const LinkOption&, const char* text, int64_t, FILE* err) {
@@ -57,25 +57,18 @@ constexpr size_t OwnOptions = 4;
 
 constexpr std::array<LinkOption, OwnOptions + InstrumentFieldCount> makeDemoOptions() {
     std::array<LinkOption, OwnOptions + InstrumentFieldCount> o = {{
-        {.name = "demo"},
-        {.name = "approach",
-         .apply = applyApproach,
-         .help = "a scripted ILS approach that loops every 60 s: both\n"
-                 "needles, the OBS, TO/FROM, the GS flag and the lights"},
-        {.name = "timeline",
-         .metavar = "FILE",
-         .low = LinkTextValue,
-         .apply = applyTimeline,
-         .help = "value changes from FILE, one a line ('#' a comment):\n"
-                 "  SECONDS NAME=VALUE [NAME=VALUE ...]  from then on\n"
-                 "  repeat SECONDS  loop with that period"},
-        {.name = "set",
-         .metavar = "NAME=VALUE",
-         .low = LinkTextValue,
-         .apply = applySet,
-         .help = "a fixed value: NAME as below (--set loc=-40 is\n"
-                 "--loc -40), or OFFSET:SIZE (e.g. 0x0C48:1); without\n"
-                 "any: TO, on course and glide slope, course 084"},
+        LinkOption{.name = "demo"},
+        actionOption("approach", applyApproach,
+                     "a scripted ILS approach that loops every 60 s: both\n"
+                     "needles, the OBS, TO/FROM, the GS flag and the lights"),
+        textOption("timeline", "FILE", applyTimeline,
+                   "value changes from FILE, one a line ('#' a comment):\n"
+                   "  SECONDS NAME=VALUE [NAME=VALUE ...]  from then on\n"
+                   "  repeat SECONDS  loop with that period"),
+        textOption("set", "NAME=VALUE", applySet,
+                   "a fixed value: NAME as below (--set loc=-40 is\n"
+                   "--loc -40), or OFFSET:SIZE (e.g. 0x0C48:1); without\n"
+                   "any: TO, on course and glide slope, course 084"),
     }};
     // The values in the order the gauge polls them; connected last, taken
     // only to be refused: the gauge's own.

@@ -196,7 +196,8 @@ void handleFgLine(FgDriver* driver, const char* text, size_t length) {
 size_t queueFgOpening(FgDriver* driver, char* out, size_t cap) {
     size_t used = 0;
     for (int i = 0; i < FgInputCount; ++i) {
-        if (!fgProperties[i].polled && !appendLine(out, cap, &used, EchoPrefix, driver->nav.path[i])) {
+        if (!fgProperties[i].polled &&
+            !appendLine(out, cap, &used, EchoPrefix, driver->nav.path[i])) {
             return 0;
         }
     }
@@ -266,9 +267,10 @@ void printFgCounts(const FgDriver& driver, FILE* out) {
     const FgDriverCounts& c = driver.counts;
     std::fprintf(out,
                  "flightgear: %s, %" PRIu64 " connections, %" PRIu64 " lost, %" PRIu64
-                 " lines, %" PRIu64 " answers to %" PRIu64 " gets (%" PRIu64 " asked again, %" PRIu64
-                 " not awaited); ignored: %" PRIu64 " malformed, %" PRIu64 " over-long, %" PRIu64
-                 " not a number, %" PRIu64 " unknown path; %" PRIu64 " refusals\n",
+                 " lines, %" PRIu64 " answers to %" PRIu64 " gets (%" PRIu64
+                 " asked again, %" PRIu64 " not awaited); ignored: %" PRIu64 " malformed, %" PRIu64
+                 " over-long, %" PRIu64 " not a number, %" PRIu64 " unknown path; %" PRIu64
+                 " refusals\n",
                  isFgLive(driver) ? "live" : "not live", c.connections, c.losses, c.lines,
                  c.answers, c.asks, c.reasks, c.unasked, i.malformed, driver.reader.overLong,
                  i.notNumber, i.unknownPath, c.refusals);

@@ -56,10 +56,10 @@ struct FgDriverCounts {
     uint64_t refusals;    // "Error:..." lines
     uint64_t lines;       // complete lines received
     uint64_t bytes;
-    uint64_t asks;        // gets sent
-    uint64_t answers;     // answers matched to their property
-    uint64_t unasked;     // answers to no get awaited (late, repeated)
-    uint64_t reasks;      // gets sent again for want of an answer
+    uint64_t asks;    // gets sent
+    uint64_t answers; // answers matched to their property
+    uint64_t unasked; // answers to no get awaited (late, repeated)
+    uint64_t reasks;  // gets sent again for want of an answer
 };
 
 struct FgDriver {

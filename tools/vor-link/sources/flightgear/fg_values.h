@@ -46,9 +46,9 @@ struct FgProperty {
     bool polled;      // FlightGear refuses listeners on it ("tied"): asked with get
 };
 
-constexpr int FgValueCount = 6; // the polled fields
+constexpr int FgValueCount = 6;                      // the polled fields
 extern const FgValueRule fgValueRules[FgValueCount]; // in the poll table's order
-extern const FgProperty fgProperties[FgInputCount]; // indexed by FgInput
+extern const FgProperty fgProperties[FgInputCount];  // indexed by FgInput
 
 // What was ignored, for --stats (over-long lines: FgLineReader::overLong).
 struct FgIgnored {

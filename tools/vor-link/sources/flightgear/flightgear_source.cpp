@@ -41,9 +41,9 @@ bool applyHostPort(const LinkOption&, const char* text, int64_t, FILE* err) {
 }
 
 const LinkOption flightgearOptions[] = {
-    {.name = "flightgear", .metavar = "HOST:PORT", .low = LinkTextValue, .apply = applyHostPort},
-    {.name = "nav", .metavar = "N", .low = 1, .high = 2, .flag = &fg.navGiven, .number32 = &fg.nav,
-     .help = "FlightGear's receiver: 1 (default) or 2"},
+    textOption("flightgear", "HOST:PORT", applyHostPort, nullptr),
+    alsoFlag(numberOption("nav", "N", 1, 2, &fg.nav, "FlightGear's receiver: 1 (default) or 2"),
+             &fg.navGiven),
 };
 
 void resetFlightGear() {
@@ -84,14 +84,9 @@ void closeFlightGear() {
 } // namespace
 
 const LinkSource flightgearSource = {
-    "flightgear",
-    "FlightGear's property server (fgfs --telnet=PORT)",
-    flightgearOptions,
-    sizeof flightgearOptions / sizeof flightgearOptions[0],
-    resetFlightGear,
-    openFlightGear,
-    tickFlightGear,
-    flightgearLive,
-    flightgearStats,
-    closeFlightGear,
+    "flightgear",      "FlightGear's property server (fgfs --telnet=PORT)",
+    flightgearOptions, sizeof flightgearOptions / sizeof flightgearOptions[0],
+    resetFlightGear,   openFlightGear,
+    tickFlightGear,    flightgearLive,
+    flightgearStats,   closeFlightGear,
 };

@@ -18,7 +18,7 @@
 struct FlightGearState {
     char host[FgHostMax];
     uint32_t port;
-    uint32_t nav;   // --nav: 1 or 2
+    uint32_t nav; // --nav: 1 or 2
     bool navGiven;
     FgDriver driver;
 };

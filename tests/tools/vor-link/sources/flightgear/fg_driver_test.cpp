@@ -207,8 +207,8 @@ TEST(FgDriver, LostRepeatedAndUnaskedAnswersMisplaceNothing) {
             InstrumentValues v = computeFgValues(rig.driver.nav);
             followed = v.lights == (on ? 0x20 : 0) && v.toFrom == (on ? 1 : 0);
         }
-        EXPECT_TRUE(followed) << "the lights and the receiver still as before, "
-                              << rig.now - start << " s of the driver's clock later";
+        EXPECT_TRUE(followed) << "the lights and the receiver still as before, " << rig.now - start
+                              << " s of the driver's clock later";
         InstrumentValues v = computeFgValues(rig.driver.nav);
         EXPECT_EQ(v.obsDegrees, 298) << "another property's answer never lands here";
         EXPECT_EQ(v.locNeedle, 123);

@@ -80,8 +80,7 @@ TEST(FlightGearSource, OptionsAreCheckedWithAOneLineMessage) {
     // A host too long for the driver is refused, not cut.
     std::string host(FgHostMax, 'h');
     std::string arg = host + ":1";
-    char* argv[] = {const_cast<char*>("vor-link"), const_cast<char*>("--flightgear"),
-                    arg.data()};
+    char* argv[] = {const_cast<char*>("vor-link"), const_cast<char*>("--flightgear"), arg.data()};
     FILE* sink = std::tmpfile();
     EXPECT_EQ(parseLinkArgs(3, argv, sink), LinkParse::Error);
     std::fclose(sink);
