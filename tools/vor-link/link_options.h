@@ -16,18 +16,19 @@
 #include <cstdio>
 
 struct LinkOption {
-    const char* name;    // without the leading "--"
-    const char* oldName; // an older spelling also taken, or null
-    const char* metavar; // null: no value
-    bool optional;       // the value may be left out
-    int64_t low;
-    int64_t high;
-    bool* flag;
-    uint32_t* number32;
-    uint64_t* number64;
-    bool (*apply)(const LinkOption& option, const char* text, int64_t number, FILE* err);
-    const char* help; // '\n' continues on an indented line; null: not listed
-    bool showRange;   // --help adds "(low..high)"
+    // Each member has its default, so that a row names only what it uses.
+    const char* name = nullptr;    // without the leading "--"
+    const char* oldName = nullptr; // an older spelling also taken, or null
+    const char* metavar = nullptr; // null: no value
+    bool optional = false;         // the value may be left out
+    int64_t low = 0;
+    int64_t high = 0;
+    bool* flag = nullptr;
+    uint32_t* number32 = nullptr;
+    uint64_t* number64 = nullptr;
+    bool (*apply)(const LinkOption& option, const char* text, int64_t number, FILE* err) = nullptr;
+    const char* help = nullptr; // '\n' continues on an indented line; null: not listed
+    bool showRange = false;     // --help adds "(low..high)"
 };
 
 // low > high: the value is text.
