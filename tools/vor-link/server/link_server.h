@@ -21,7 +21,7 @@
 // the block's bounds, from a private copy of its header, before any byte is
 // read or written. Writes into the handshake's bytes land apart from the
 // table, so that a reconnecting client still reads the simulator word it read
-// the first time (0x330A overlaps it).
+// the first time (the client's version overlaps it).
 //
 // The faults (--reply, --no-answer, --slow, --rewrite-sizes, --exit-after,
 // from --faults-after on) are the tests' way of playing a bad server.
