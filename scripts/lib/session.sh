@@ -37,13 +37,16 @@ session_alive() {
 
 session_stop() {
     local pid="$1" signal="${2:-TERM}" i
-    kill "-$signal" "$pid" 2>/dev/null || true
-    for ((i = 0; i < 50; i++)); do
-        session_alive "$pid" || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    # Quiet: bash would report a job ended by a signal ("Killed").
+    {
+        kill "-$signal" "$pid" || true
+        for ((i = 0; i < 50; i++)); do
+            session_alive "$pid" || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" || true
+        wait "$pid" || true
+    } 2>/dev/null
     session_forget "$pid"
 }
 

@@ -4,7 +4,8 @@
 // (sources/*/) are rows of the same kind.
 //
 // A row without a metavar takes no value; one with a metavar takes the next
-// argument (or, when optional, takes it only if it is not an option). With
+// argument (or, when optional, takes it only if it is not an option; apply
+// then gets a null text when it was left out, as in "--relay" alone). With
 // low <= high the value must be a whole number in that range, checked before
 // the row acts; otherwise it is text, which apply checks. A row acts by
 // setting *flag, storing the number in *number32 or *number64, and/or
