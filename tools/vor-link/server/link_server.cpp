@@ -156,11 +156,10 @@ void noteLiveness(bool live, const char* why) {
 } // namespace
 
 void storeLinkValue(LinkTable* table, uint32_t offset, uint32_t size, int64_t value) {
-    for (uint32_t i = 0; i < size && i < 8; ++i) {
-        uint64_t at = uint64_t{offset} + i;
-        if (at < LinkTableSize) {
-            storeLittleEndian(table->bytes + at, static_cast<uint64_t>(value) >> (8 * i), 1);
-        }
+    uint8_t bytes[8];
+    storeLittleEndian(bytes, static_cast<uint64_t>(value), 8);
+    for (uint32_t i = 0; i < size && i < 8 && uint64_t{offset} + i < LinkTableSize; ++i) {
+        table->bytes[offset + i] = bytes[i];
     }
 }
 
@@ -175,8 +174,8 @@ void resetLinkServerConfig() {
     c = LinkServerConfig{};
     std::snprintf(c.className, sizeof c.className, "%s", PrimaryClass);
     c.serverVersion = LowestServerVersion;
-    c.simulatorWord = SimulatorMark | 1;
     c.simType = 1;
+    c.simulatorWord = SimulatorMark | c.simType;
     c.replyValue = 1;
 }
 

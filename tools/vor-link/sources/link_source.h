@@ -15,9 +15,13 @@
 //   stats   one line for --stats, once a second (null: none)
 //   close   lets go of what open took
 //
-// Adding a source: a folder sources/NAME/ with its CMakeLists.txt (which adds
-// its files to vor_link_core) and a file that defines its row, and that row
-// added to linkSources in link_sources.cpp.
+// Adding a source: a folder sources/NAME/ holding its CMakeLists.txt (one
+// line: target_sources(vor_link_core PRIVATE ...); sources/CMakeLists.txt
+// adds every folder there), its files, and among them the definition of its
+// row (const LinkSource NAMESource = {"NAME", ...}); then that row in the
+// table of link_sources.cpp (its extern declaration and its place in
+// linkSources). Its options start with --NAME; the parser, --help, the
+// window's offer rule and the statistics need nothing else.
 #pragma once
 
 #include "tools/vor-link/link_options.h"
