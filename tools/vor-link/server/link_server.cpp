@@ -132,6 +132,17 @@ uint32_t serveBlock(uint64_t firstParam) {
         std::snprintf(s.blockName, sizeof s.blockName, "%s", name);
     }
     tickSource();
+    // A source's values only while it is live: a batch that comes between
+    // the source going down and the next tick, which withdraws the window,
+    // is refused, so that the gauge never draws what a source that is not
+    // live holds (a FlightGear reconnecting knows no value yet).
+    if (s.source && !s.source->live(nullptr)) {
+        if (tracing()) {
+            std::fprintf(s.out, "refused: %s is not live\n", s.source->name);
+            std::fflush(s.out);
+        }
+        return 0;
+    }
     return serveLinkBatch(static_cast<uint8_t*>(s.view.address), s.view.size);
 }
 

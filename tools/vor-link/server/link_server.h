@@ -16,8 +16,8 @@
 //
 // A batch: the message's atom names the block; the block is found as the
 // Windows server finds it (server_platform.h) and kept mapped while messages
-// name it; the source brings the table up to date; each record is served
-// from the table. Nothing trusts the block: each record is checked against
+// name it; the source brings the table up to date; while it is live each
+// record is served from the table (a batch while it is not is refused). Nothing trusts the block: each record is checked against
 // the block's bounds, from a private copy of its header, before any byte is
 // read or written. Writes into the handshake's bytes land apart from the
 // table, so that a reconnecting client still reads the simulator word it read

@@ -11,7 +11,8 @@
 //           without waiting, and stores its values into the table (t:
 //           seconds since the server started)
 //   live    whether the gauge may connect; when not, why not in one line
-//           (a static text). The server window is offered while it is live.
+//           (why may be null: not asked). The server window is offered, and
+//           batches are served, while it is live.
 //   stats   one line for --stats, once a second (null: none)
 //   close   lets go of what open took
 //

@@ -68,6 +68,7 @@ int32_t servedValue(const Block& b, InstrumentField field) {
 struct Feed {
     InstrumentValues values;
     int asked;
+    bool down; // not live
 };
 Feed feed;
 
@@ -80,7 +81,7 @@ void tickFeed(double, LinkTable* table) {
     storeInstrumentValues(table, feed.values);
 }
 bool feedLive(const char**) {
-    return true;
+    return !feed.down;
 }
 void closeFeed() {}
 const LinkOption feedOptions[] = {{.name = "feed"}};
@@ -126,6 +127,30 @@ TEST_F(LinkMessages, ASourcesValuesAreServedByThePollTable) {
         EXPECT_EQ(servedValue(b, f), instrumentField(f).access.get(feed.values))
             << static_cast<int>(f);
     }
+    dropBlock(&b);
+}
+
+// The window is withdrawn at the server's next tick; a batch that comes
+// before it, while the source is not live, is refused and gets nothing of it.
+TEST_F(LinkMessages, ABatchWhileTheSourceIsNotLiveIsRefused) {
+    ASSERT_TRUE(configure({}));
+    linkServer.source = &feedSource;
+    feed = Feed{};
+    feed.values.obsDegrees = 123;
+    ASSERT_TRUE(startLinkServer(stderr));
+    Block b = makePollBlock(2);
+    ASSERT_NE(b.view, nullptr);
+    EXPECT_EQ(handleLinkMessage(linkServer.messageId, b.atom).reply, 1u);
+    EXPECT_EQ(servedValue(b, InstrumentField::ObsDegrees), 123);
+    feed.down = true;
+    feed.values.obsDegrees = 0;
+    LinkOutcome o = handleLinkMessage(linkServer.messageId, b.atom);
+    EXPECT_TRUE(o.answer);
+    EXPECT_EQ(o.reply, 0u) << "refused: the gauge closes its link and lights its lamp";
+    EXPECT_EQ(servedValue(b, InstrumentField::ObsDegrees), 123) << "nothing served";
+    feed.down = false;
+    EXPECT_EQ(handleLinkMessage(linkServer.messageId, b.atom).reply, 1u);
+    EXPECT_EQ(servedValue(b, InstrumentField::ObsDegrees), 0);
     dropBlock(&b);
 }
 

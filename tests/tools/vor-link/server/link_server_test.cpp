@@ -330,7 +330,9 @@ void tickSwitch(double, LinkTable*) {
     ++fakeSwitch.ticks;
 }
 bool switchLive(const char** why) {
-    *why = fakeSwitch.why;
+    if (why) {
+        *why = fakeSwitch.why;
+    }
     return fakeSwitch.live;
 }
 void closeSwitch() {}

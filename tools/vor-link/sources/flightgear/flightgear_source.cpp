@@ -63,13 +63,17 @@ bool openFlightGear(FILE*, FILE* err) {
     return true;
 }
 
+// Only what a live FlightGear gave: a new connection forgets every value.
 void tickFlightGear(double t, LinkTable* table) {
-    tickFgDriver(&fg.driver, t);
-    storeInstrumentValues(table, computeFgValues(fg.driver.nav));
+    if (tickFgDriver(&fg.driver, t)) {
+        storeInstrumentValues(table, computeFgValues(fg.driver.nav));
+    }
 }
 
 bool flightgearLive(const char** why) {
-    *why = fgNotLiveReason(&fg.driver);
+    if (why) {
+        *why = fgNotLiveReason(&fg.driver);
+    }
     return isFgLive(fg.driver);
 }
 

@@ -120,6 +120,8 @@ TEST(FlightGearSource, LiveOnlyOnceFlightGearAnsweredAndItsValuesServed) {
     };
     const char* why = nullptr;
 
+    // Until it is live, nothing of it reaches the table.
+    std::memset(table->bytes, 0xEE, sizeof table->bytes);
     std::string heard;
     bool offered = false;
     ASSERT_TRUE(within(10, [&] {
@@ -132,6 +134,7 @@ TEST(FlightGearSource, LiveOnlyOnceFlightGearAnsweredAndItsValuesServed) {
     EXPECT_FALSE(offered); // connected, nothing answered yet
     EXPECT_FALSE(source.live(&why));
     EXPECT_STREQ(why, "connected, waiting for FlightGear's values");
+    EXPECT_EQ(polled(*table, InstrumentField::ObsDegrees), 0xEEEE) << "nothing stored yet";
     std::string toSend = fakeAnswersTo(fakeIlsProperties(), &heard);
     ASSERT_TRUE(within(10, [&] {
         toSend.erase(0, writeFakePeer(peer, toSend.data(), toSend.size()));
@@ -163,6 +166,16 @@ TEST(FlightGearSource, LiveOnlyOnceFlightGearAnsweredAndItsValuesServed) {
     EXPECT_LT(std::chrono::steady_clock::now() - lost, std::chrono::milliseconds(500));
     EXPECT_NE(std::string(why).find("no FlightGear answers at 127.0.0.1"), std::string::npos)
         << why;
+    // FlightGear back at once (or a connection made while it dies): the new
+    // connection knows no value yet, and the table keeps the last live ones.
+    ASSERT_TRUE(within(5, [&] {
+        source.tick(t(), table.get());
+        acceptFakePeer(peer);
+        return flightgear.driver.counts.connections == 2;
+    }));
+    EXPECT_FALSE(source.live(&why));
+    EXPECT_EQ(polled(*table, InstrumentField::ObsDegrees), 298);
+    EXPECT_EQ(polled(*table, InstrumentField::GsNeedle), 127);
     source.close();
     stopFakePeer(peer);
 }
