@@ -2,6 +2,7 @@
 #include "display/sprite_quad.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -14,6 +15,10 @@ namespace {
 // last bit moves a sprite's edge pixels.
 void turnCosSin(float radians, float& c, float& s) {
     const double x = radians;
+    if (!std::isfinite(x)) { // as sinf and cosf: no turn can be drawn
+        c = s = std::numeric_limits<float>::quiet_NaN();
+        return;
+    }
     // x = q pi/2 + r with |r| <= pi/4; pi/2 in two parts (Cody and Waite), the
     // first with 33 bits, so that q x the first is exact for any |q| < 2^20.
     const double twoOverPi = 0.63661977236758134308;
@@ -32,7 +37,8 @@ void turnCosSin(float radians, float& c, float& s) {
     for (double t : sinTerms) sr = sr * r2 + t;
     for (double t : cosTerms) cr = cr * r2 + t;
     sr = sr * r;
-    switch (static_cast<long long>(q) & 3) {
+    // Far beyond a few turns r loses its accuracy, but stays the same bits.
+    switch (static_cast<int>(q - 4.0 * std::floor(q * 0.25))) { // 0 to 3
     case 0: c = static_cast<float>(cr); s = static_cast<float>(sr); break;
     case 1: c = static_cast<float>(-sr); s = static_cast<float>(cr); break;
     case 2: c = static_cast<float>(-cr); s = static_cast<float>(-sr); break;
