@@ -28,10 +28,11 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-# Every path on this root's own file system, but the run's scratch places.
+# Every path on this root's own file system and in /dev/shm, but this
+# test's own files.
 paths() {
-    find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /tmp -o -path /run \
-        -o -path "$root" -o -path "$work" \) -prune -o -print | sort
+    { find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path "$root" -o -path "$work" \) \
+        -prune -o -print; find /dev/shm; } | sort
 }
 
 apt-get update -qq
@@ -61,8 +62,10 @@ done
 # that they cannot have brought a library the package forgot.
 apt-get install -y -qq --no-install-recommends xvfb x11-utils imagemagick >/dev/null
 useradd --create-home pilot
+dpkg -L vor-tavrin >"$work/ours"
 source "$root/scripts/lib/xvfb.sh"
 start_xvfb
+paths >"$work/before-runs"
 trap 'stop_xvfb' EXIT
 desktop=/usr/share/applications/vor-tavrin.desktop
 # The Exec line of the entry's main group, or of one of its actions.
@@ -79,7 +82,9 @@ run_entry() {
     command="$(exec_line "$group")"
     [[ -n "$command" ]] || { fail "no Exec in [$group]"; return; }
     # The command is a path and plain words: no quoting to undo.
-    runuser -u pilot -- env -i HOME=/home/pilot USER=pilot PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
+    # setpriv becomes the command itself: the signal below reaches the launcher.
+    setpriv --reuid=pilot --regid=pilot --init-groups -- \
+        env -i HOME=/home/pilot USER=pilot PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
         $command >"$work/entry.log" 2>&1 &
     pid=$!
     deadline=$((SECONDS + 20))
@@ -136,16 +141,19 @@ if ours_running; then
 else
     pass "neither vor-tavrin nor vor-link runs after the close"
 fi
+paths >"$work/after-runs"
 stop_xvfb
 trap - EXIT
 
-# 3. Remove.
+# 3. Remove. Ours: what the package installed, and what the programs made
+# while they ran. None of it may remain but the user's settings and their
+# folders, and what was there before the install (/usr, /usr/share ...). What
+# the libraries' and the test tools' own install scripts made (caches,
+# alternatives) is theirs, not ours.
 apt-get remove -y vor-tavrin >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "apt-get remove vor-tavrin"; }
 paths >"$work/after"
-dpkg-query -W -f='${binary:Package}\n' | xargs dpkg -L 2>/dev/null | sort -u >"$work/owned"
-comm -13 "$work/before" "$work/after" | comm -23 - "$work/owned" |
-    grep -Ev '^/var/(lib/(apt|dpkg)|cache|log)(/|$)|^/var/mail/pilot$|^/etc/(ld\.so\.cache|\.pwd\.lock|passwd|group|shadow|gshadow|subuid|subgid)-?$' |
-    grep -Ev '^/home/pilot(/\.(bashrc|profile|bash_logout))?$' >"$work/left" || true
+sort -u "$work/ours" <(comm -13 "$work/before-runs" "$work/after-runs") |
+    comm -12 - "$work/after" | comm -23 - "$work/before" >"$work/left"
 expected="/home/pilot/.config
 /home/pilot/.config/vor-tavrin
 /home/pilot/.config/vor-tavrin/Brivane.ini"
@@ -154,6 +162,8 @@ if [[ "$(cat "$work/left")" == "$expected" ]]; then
 else
     fail "apt-get remove left behind:"; diff <(echo "$expected") "$work/left" || true
 fi
+added=$(comm -13 "$work/after-runs" "$work/after" | grep -Ev '^/var/(lib/(apt|dpkg)|cache|log)(/|$)' || true)
+[[ -z "$added" ]] && pass "apt-get remove made nothing new" || fail "apt-get remove made: $added"
 
 echo "$failures failed"
 ((failures == 0))
