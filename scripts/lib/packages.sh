@@ -7,7 +7,7 @@
 #   need_architectures arm64 armhf          adds foreign architectures to dpkg
 #
 # run.sh needs run_packages (and screenshot_packages for --xvfb-screenshot);
-# deps.sh, for the test command, needs all of them but package_packages;
+# deps.sh, for the test command, needs all of them;
 # package.sh needs run_packages, windows_packages, cross_packages and
 # package_packages.
 
