@@ -21,6 +21,15 @@ if(VOR_SANITIZE)
     target_link_options(vor_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(NOT WIN32)
+    # 64-bit file offsets and inode numbers on the 32-bit systems (armhf):
+    # without them readdir() stops early with EOVERFLOW wherever a file
+    # system hands a program 64-bit directory offsets or inode numbers (ext4
+    # under qemu-user, which runs the armhf tests here; NFS, large XFS). No
+    # effect on 64-bit systems.
+    target_compile_definitions(vor_options INTERFACE _FILE_OFFSET_BITS=64)
+endif()
+
 if(VOR_HARDEN)
     # As dpkg-buildflags gives them (hardening=+all): checked string and memory
     # functions, stack protector, read-only relocations bound at start.
