@@ -7,7 +7,8 @@
 # ${VOR_CACHE_DIR:-~/.cache/vor-tavrin}; each run unpacks it afresh into a
 # temporary directory of its own (delete the tarball to make the base anew,
 # e.g. after a Debian point release). The command runs as root, from the clone in
-# /root/vor-tavrin, with a bare environment.
+# /root/vor-tavrin, with a bare environment (and VOR_FRESH_MACHINE=1, so that
+# a command can tell that it runs inside).
 #
 # Isolation: the run has its own mount and PID namespaces. Inside them it
 # mounts /proc, /sys (read-only), /dev/pts and a tmpfs on /dev/shm; they are
@@ -203,7 +204,7 @@ mkdir -p "$root/dev/pts" "$root/dev/shm"
 mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts" && mounted+=("$root/dev/pts")
 mount -t tmpfs -o nosuid,nodev,mode=1777,size=4g shm "$root/dev/shm" && mounted+=("$root/dev/shm")
 ln -sf pts/ptmx "$root/dev/ptmx"
-chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" VOR_FRESH_MACHINE=1 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "cd /root/vor-tavrin && exec \"\$@\"" command "$@"
 '

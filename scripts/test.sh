@@ -19,7 +19,9 @@ Installs what is missing, builds and runs the tests of VOR Tavrin:
   arm64     the Raspberry Pi builds (Debian's cross compilers): their unit
   armhf     tests and the gallery's pictures, byte for byte, under qemu-user
   packages  the Debian packages and the Windows zip (scripts/package.sh),
-            checked with lintian and for the exes' imports
+            checked with lintian and for the exes' imports; as root, the
+            amd64 package installed, run and removed on a pristine Debian
+            12 root (scripts/test-packages.sh)
 EOF
 }
 which="${1:-all}"
@@ -68,5 +70,14 @@ for arch in arm64 armhf; do
 done
 if [[ $which == all || $which == packages ]]; then
     bash scripts/package.sh || status=1
+    # The amd64 package on a pristine root of its own (fresh-machine.sh: root,
+    # chroot and namespaces); not from inside another such root.
+    if [[ -n "${VOR_FRESH_MACHINE:-}" ]]; then
+        echo "test.sh: the package test on a pristine root is left out inside one (scripts/test-packages.sh)"
+    elif [[ $(id -u) -ne 0 ]]; then
+        echo "test.sh: the package test on a pristine root needs root: sudo scripts/test-packages.sh"
+    else
+        bash scripts/test-packages.sh || status=1
+    fi
 fi
 exit $status
