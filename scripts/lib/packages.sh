@@ -60,10 +60,11 @@ test_packages=(
 # need_architectures ARCH...: dpkg installs packages of these architectures
 # too (multiarch); apt learns of them at need_packages' next update.
 need_architectures() {
-    local arch sudo=
+    local arch sudo= known
     [[ $(id -u) -eq 0 ]] || sudo=sudo
+    known=" $(dpkg --print-foreign-architectures | tr '\n' ' ') "
     for arch in "$@"; do
-        if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        if [[ $known != *" $arch "* ]]; then
             echo "adding the architecture $arch to dpkg (multiarch)"
             $sudo dpkg --add-architecture "$arch"
         fi
