@@ -5,7 +5,8 @@
 # machine of your own: it installs and removes packages and adds a user.
 #
 #  1. apt-get install ./DEB takes what it needs from Debian's archive, and
-#     both programs then find every library they link.
+#     every program of the package then finds every library it links and
+#     has its manual page.
 #  2. Started as the desktop entry starts them, by the user "pilot" under a
 #     private Xvfb: the gauge alone (its lamp lit: no simulator), then the
 #     demo (vor-link's approach: the lamp out); a picture of each in OUT_DIR.
@@ -45,15 +46,20 @@ install_s=$((SECONDS - t0))
 fetched=$(sed -n 's/^Need to get \(.*\) of archives\.$/\1/p' "$work/install.log" | head -n1)
 taken=$(sed -n 's/^\([0-9]*\) upgraded, \([0-9]*\) newly installed.*/\2/p' "$work/install.log")
 echo "figures: apt-get install ./$(basename "$deb"): $taken packages (vor-tavrin and $((taken - 1)) from the archive), ${fetched:-nothing} to fetch, $install_s s"
-for program in vor-tavrin vor-link; do
-    if [[ -x /usr/bin/$program ]] && ! ldd "/usr/bin/$program" | grep -q 'not found'; then
-        pass "/usr/bin/$program finds every library"
+# Every program the package carries, whichever they are.
+mapfile -t programs < <(dpkg -L vor-tavrin | grep '^/usr/bin/.')
+((${#programs[@]} >= 2)) || fail "the package carries ${#programs[@]} programs: ${programs[*]}"
+for program in "${programs[@]}"; do
+    libraries="$(ldd "$program" 2>&1)" || true
+    if [[ $libraries != *'not found'* ]]; then
+        pass "$program finds every library"
     else
-        fail "/usr/bin/$program is missing or lacks a library"
+        fail "$program lacks a library: $(grep 'not found' <<<"$libraries")"
     fi
+    page="/usr/share/man/man1/$(basename "$program").1.gz"
+    [[ -s $page ]] && pass "$page" || fail "$page is missing"
 done
-for f in /usr/share/applications/vor-tavrin.desktop /usr/share/man/man1/vor-tavrin.1.gz \
-    /usr/share/man/man1/vor-link.1.gz /usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/vor-tavrin.png; do
+for f in /usr/share/applications/vor-tavrin.desktop /usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/vor-tavrin.png; do
     [[ -s $f ]] && pass "$f" || fail "$f is missing"
 done
 
