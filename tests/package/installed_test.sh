@@ -80,15 +80,24 @@ exec_line() {
 }
 title="VOR Tavrin - $(dpkg-query -W -f='${Version}' vor-tavrin)"
 
-# run_entry GROUP PICTURE: starts the entry's command as pilot, waits for
-# the window, takes its picture after 3 s, then ends the command as a
-# session's end does. Leaves the launcher's exit status in entry_status.
+# The lamp's middle, in the window (the lamp is drawn at 40,40, 30 x 30).
+lamp_is_red() {
+    local rgb r g b
+    rgb=$(convert "$1" -format '%[fx:int(255*p{54,54}.r)],%[fx:int(255*p{54,54}.g)],%[fx:int(255*p{54,54}.b)]' info:)
+    IFS=, read -r r g b <<<"$rgb"
+    ((r > 150 && g < 80 && b < 80))
+}
+
+# run_entry GROUP PICTURE LAMP: starts the entry's command as pilot and waits
+# for the window. LAMP lit: the lamp is still lit after 3 s; out: it goes out
+# within 20 s. PICTURE is the window then. The command is then ended as a
+# session's end ends it; its exit status is left in entry_status.
 run_entry() {
-    local group="$1" picture="$2" command pid wid deadline
+    local group="$1" picture="$2" lamp="$3" command pid wid deadline shown=
     command="$(exec_line "$group")"
     [[ -n "$command" ]] || { fail "no Exec in [$group]"; return; }
-    # The command is a path and plain words: no quoting to undo.
-    # setpriv becomes the command itself: the signal below reaches the launcher.
+    # The command is a path and plain words: no quoting to undo. setpriv
+    # becomes the command itself, so the signal below reaches the launcher.
     setpriv --reuid=pilot --regid=pilot --init-groups -- \
         env -i HOME=/home/pilot USER=pilot PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
         $command >"$work/entry.log" 2>&1 &
@@ -101,33 +110,28 @@ run_entry() {
     done
     if [[ -z "$wid" ]]; then
         fail "[$group]: no window titled '$title' within 20 s"; cat "$work/entry.log"
-    else
+    elif [[ $lamp == lit ]]; then
         sleep 3
         import -window "$wid" "$out/$picture"
-        pass "[$group]: the window appeared; its picture is $picture"
+        lamp_is_red "$out/$picture" && pass "[$group]: the window, its lamp lit after 3 s: $picture" ||
+            fail "[$group]: the lamp is not lit ($picture)"
+    else
+        deadline=$((SECONDS + 20))
+        while ((SECONDS < deadline)); do
+            import -window "$wid" "$out/$picture"
+            if ! lamp_is_red "$out/$picture"; then shown=1; break; fi
+            sleep 0.5
+        done
+        [[ -n $shown ]] && pass "[$group]: the window, its lamp out: the gauge reads vor-link: $picture" ||
+            fail "[$group]: the lamp stayed lit for 20 s: vor-link did not reach the gauge ($picture)"
     fi
     kill -TERM "$pid" 2>/dev/null || true
     entry_status=0
     wait "$pid" || entry_status=$?
 }
 
-# The lamp's middle, in the window (the lamp is drawn at 40,40, 30 x 30).
-lamp_is_red() {
-    local rgb
-    rgb=$(convert "$out/$1" -format '%[fx:int(255*p{54,54}.r)],%[fx:int(255*p{54,54}.g)],%[fx:int(255*p{54,54}.b)]' info:)
-    IFS=, read -r r g b <<<"$rgb"
-    ((r > 150 && g < 80 && b < 80))
-}
-
-run_entry "Desktop Entry" gauge-alone.png
-if [[ -f $out/gauge-alone.png ]]; then
-    lamp_is_red gauge-alone.png && pass "alone: the lamp is lit (no simulator)" || fail "alone: the lamp is not lit"
-fi
-run_entry "Desktop Action demo" gauge-demo.png
-if [[ -f $out/gauge-demo.png ]]; then
-    lamp_is_red gauge-demo.png && fail "demo: the lamp is still lit: vor-link did not reach the gauge" ||
-        pass "demo: the lamp is out: the gauge reads vor-link's approach"
-fi
+run_entry "Desktop Entry" gauge-alone.png lit
+run_entry "Desktop Action demo" gauge-demo.png out
 ((entry_status == 0)) && pass "demo: the launcher ended cleanly" || fail "demo: the launcher exited $entry_status"
 settings=/home/pilot/.config/vor-tavrin/Brivane.ini
 if [[ -f $settings && $(wc -l <"$settings") -eq 4 ]] && grep -q '^\[system\]' "$settings"; then
