@@ -7,17 +7,21 @@
 #   wine        the Windows build under Wine
 #   flightgear  the real FlightGear (minutes)
 #   fuzz        a libFuzzer run (VOR_FUZZ_SECONDS)
-# Other labels say what a test is about (unit, simlink, e2e, ...).
+#   qemu        an arm64 or armhf build under qemu-user
+# Other labels say what a test is about (unit, simlink, e2e, ...);
+# integration marks a test that starts another of our programs, which
+# qemu-user cannot do (the cross test presets leave those out).
 
 # vor_add_test(NAME SOURCES src... LIBS lib... [LABELS l...] [SLOW filter]
 #              [TIMEOUT s] [THREADS])
 # One GoogleTest executable. Natively its cases are discovered one by one
 # and labelled quick, but for the cases of SLOW (a gtest filter, e.g.
-# "Suite.Case:Other.*"), labelled slow. In the cross build the whole
-# executable is one ctest test, labelled wine, run through
-# CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run.sh), since discovery would
-# start Wine once more per build. THREADS: the main of the tests that start
-# the link threads (tests/support/threads_test_main.cpp) instead of gtest's.
+# "Suite.Case:Other.*"), labelled slow. In a cross build the whole
+# executable is one ctest test, labelled wine or qemu, run through
+# CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run.sh, qemu-user), since
+# discovery would start the emulator once more per build. THREADS: the main
+# of the tests that start the link threads (tests/support/threads_test_main.cpp)
+# instead of gtest's.
 include(GoogleTest)
 function(vor_add_test name)
     cmake_parse_arguments(T "THREADS" "TIMEOUT;SLOW" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -33,8 +37,14 @@ function(vor_add_test name)
         set(T_TIMEOUT 120)
     endif()
     if(CMAKE_CROSSCOMPILING)
+        if(WIN32)
+            set(emulator wine)
+        else()
+            set(emulator qemu)
+        endif()
         add_test(NAME ${name} COMMAND ${name})
-        set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "unit;wine;${T_LABELS}")
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+            LABELS "unit;${emulator};${T_LABELS}")
         return()
     endif()
     # The labels go on in a script of their own that ctest reads after the

@@ -4,4 +4,6 @@
 # when everything is there already.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/packages.sh"
-need_packages "${run_packages[@]}" "${screenshot_packages[@]}" "${test_packages[@]}"
+need_architectures "${cross_architectures[@]}"
+need_packages "${run_packages[@]}" "${screenshot_packages[@]}" "${test_packages[@]}" \
+    "${cross_packages[@]}" "${package_packages[@]}"

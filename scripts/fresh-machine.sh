@@ -7,7 +7,8 @@
 # ${VOR_CACHE_DIR:-~/.cache/vor-tavrin}; each run unpacks it afresh into a
 # temporary directory of its own (delete the tarball to make the base anew,
 # e.g. after a Debian point release). The command runs as root, from the clone in
-# /root/vor-tavrin, with a bare environment.
+# /root/vor-tavrin, with a bare environment (and VOR_FRESH_MACHINE=1, so that
+# a command can tell that it runs inside).
 #
 # Isolation: the run has its own mount and PID namespaces. Inside them it
 # mounts /proc, /sys (read-only), /dev/pts and a tmpfs on /dev/shm; they are
@@ -36,6 +37,8 @@ working tree) on a pristine Debian 12 root, made once with debootstrap and
 unpacked afresh for each run.
 
   -r, --rev REV      the commit to clone (default HEAD)
+  -i, --in FILE      copy FILE (e.g. a package made here) into the clone's
+                     top folder before the command; may be given more than once
   -c, --copy PATH    after the command, copy PATH (relative to the clone)
                      out of the root; may be given more than once
   -o, --out DIR      where copied files go (default: the current directory)
@@ -55,10 +58,12 @@ rev=HEAD
 out="$PWD"
 keep=0
 copies=()
+ins=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
         -r|--rev) rev="${2:?--rev needs a commit}"; shift ;;
         -c|--copy) copies+=("${2:?--copy needs a path}"); shift ;;
+        -i|--in) ins+=("${2:?--in needs a file}"); shift ;;
         -o|--out) out="${2:?--out needs a directory}"; shift ;;
         -k|--keep) keep=1 ;;
         -h|--help) usage; exit 0 ;;
@@ -70,6 +75,9 @@ while [[ $# -gt 0 ]]; do
 done
 [[ $# -gt 0 ]] || { usage >&2; exit 2; }
 [[ $(id -u) -eq 0 ]] || { echo "fresh-machine: needs root (chroot, mounts, namespaces)" >&2; exit 1; }
+for f in ${ins[@]+"${ins[@]}"}; do
+    [[ -f "$f" ]] || { echo "fresh-machine: no file '$f' to copy in" >&2; exit 2; }
+done
 commit="$(git -C "$repo" rev-parse --verify "$rev^{commit}")" ||
     { echo "fresh-machine: no commit '$rev'" >&2; exit 2; }
 
@@ -173,6 +181,9 @@ printf '%s\n' "$sources" >"$root/etc/apt/sources.list.d/debian.sources"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 git clone -q --no-local --no-checkout "$repo" "$root/root/vor-tavrin"
 git -C "$root/root/vor-tavrin" -c advice.detachedHead=false checkout -q "$commit"
+for f in ${ins[@]+"${ins[@]}"}; do
+    cp "$f" "$root/root/vor-tavrin/"
+done
 echo "fresh-machine: $(git -C "$repo" log -1 --format='%h %s' "$commit" | cut -c1-72)"
 echo "fresh-machine: root ready in $((SECONDS - t0)) s: $root"
 
@@ -193,7 +204,7 @@ mkdir -p "$root/dev/pts" "$root/dev/shm"
 mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts" && mounted+=("$root/dev/pts")
 mount -t tmpfs -o nosuid,nodev,mode=1777,size=4g shm "$root/dev/shm" && mounted+=("$root/dev/shm")
 ln -sf pts/ptmx "$root/dev/ptmx"
-chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" VOR_FRESH_MACHINE=1 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "cd /root/vor-tavrin && exec \"\$@\"" command "$@"
 '

@@ -19,19 +19,10 @@ font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 [[ -f "$font" ]] || { echo "make-gallery: $font is missing (package fonts-dejavu-core)" >&2; exit 1; }
 mkdir -p "$out"
 
-# One row per picture: file name | caption | the state, as vor-snapshot options.
-# Each picture is drawn after the start-up frame, as the gauge draws it.
-pictures=(
-    "startup|Start-up: no simulator, lamp lit|"
-    "to-on-course|TO, on course 084, no glide slope|--then --connected 1 --to-from 1 --loc 0 --obs 84 --gs-flag 0"
-    "from-deflected|FROM, needles deflected, course 264|--then --connected 1 --to-from 2 --loc -70 --gs 45 --obs 264 --gs-flag 0"
-    "glide-slope-captured|Glide slope valid: GS OFF flag hidden|--then --connected 1 --to-from 1 --loc 12 --gs -8 --obs 84 --gs-flag 1"
-    "panel-lights|Panel lights on (light = 1)|--then --connected 1 --to-from 1 --loc -25 --gs 20 --obs 84 --gs-flag 1 --lights 0x20"
-    "link-lost|Link lost: picture kept, lamp lit|--then --connected 1 --to-from 1 --loc 30 --gs -15 --obs 84 --gs-flag 1 --then --connected 0"
-)
+source "$root/scripts/lib/gallery.sh"
 
 tiles=()
-for row in "${pictures[@]}"; do
+for row in "${gallery_pictures[@]}"; do
     IFS='|' read -r name caption state <<<"$row"
     read -r -a options <<<"$state"
     "$snap" "${options[@]}" -o "$out/$name.png"

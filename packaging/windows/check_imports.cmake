@@ -1,0 +1,25 @@
+# Run at install time (install(SCRIPT)): fails when an installed exe imports
+# a DLL that is not Windows' own. Anything else (libstdc++-6, libgcc_s_seh-1,
+# libwinpthread-1, zlib1, libpng16 ...) would have to ship beside the exe.
+# Given VOR_OBJDUMP, VOR_EXES (target names) and VOR_FOLDER.
+set(system_dll "^(kernel32|user32|gdi32|winmm|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|advapi32|shell32|ole32|comctl32|comdlg32|d3d9|ntdll|ws2_32|shlwapi|version)\\.dll$")
+foreach(exe IN LISTS VOR_EXES)
+    set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${VOR_FOLDER}/${exe}.exe")
+    execute_process(COMMAND ${VOR_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "cannot read the imports of ${file}")
+    endif()
+    string(REGEX MATCHALL "DLL Name: [^\r\n]+" names "${dump}")
+    list(TRANSFORM names REPLACE "DLL Name: " "")
+    if(NOT names)
+        message(FATAL_ERROR "no imports found in ${file}")
+    endif()
+    foreach(dll IN LISTS names)
+        string(TOLOWER "${dll}" lower)
+        if(NOT lower MATCHES "${system_dll}")
+            message(FATAL_ERROR "${exe}.exe imports ${dll}, which is not a system DLL")
+        endif()
+    endforeach()
+    list(JOIN names " " joined)
+    message(STATUS "${exe}.exe imports: ${joined}")
+endforeach()
