@@ -373,8 +373,8 @@ pid_t startTwiceAnsweringServer(const std::string& dir) {
 // what the peer sent beyond its answers must still never pass for the
 // answer to a later request.
 TEST_F(IpcPosixLayer, RepliesSentTwiceOrUnaskedAreNeverTakenForALaterAnswer) {
-    pid_t server = startTwiceAnsweringServer(dir);
-    ASSERT_GT(server, 0);
+    pid_t twice = startTwiceAnsweringServer(dir);
+    ASSERT_GT(twice, 0);
     IpcWindow w = ipcFindWindow("UIPCMAIN");
     ASSERT_NE(w, 0u);
     uint32_t message = ipcRegisterMessage("FsasmLib:IPC");
@@ -384,9 +384,9 @@ TEST_F(IpcPosixLayer, RepliesSentTwiceOrUnaskedAreNeverTakenForALaterAnswer) {
         EXPECT_TRUE(ipcSendMessageTimeout(w, message, 1000 + send, 0, 2000, &reply));
         EXPECT_EQ(reply, 1000 + send);
     }
-    kill(server, SIGKILL);
+    kill(twice, SIGKILL);
     int status;
-    waitpid(server, &status, 0);
+    waitpid(twice, &status, 0);
 }
 
 TEST_F(IpcPosixLayer, AServerThatDiesFailsTheSendAtOnceWithAnError) {
